@@ -1,0 +1,77 @@
+// Frame bounds and logical screen size: the screen grows to hold its frames
+// and refuses to shrink below them.
+
+#include "gif/document.h"
+#include "gif/error.h"
+#include "gif/messages.h"
+
+namespace animgraph {
+
+namespace {
+
+constexpr long kMaxScreenSide = 65535;  // the screen fields are 16 bits wide
+
+}  // namespace
+
+void TGIFSubImage::SetFrameBounds(std::uint16_t left, std::uint16_t top, std::uint16_t width,
+                                  std::uint16_t height) {
+  long right = static_cast<long>(left) + width;
+  long bottom = static_cast<long>(top) + height;
+  // A frame the screen cannot hold is refused before anything changes.
+  if (right > kMaxScreenSide) RaiseGIFError(sWidthTooSmall);
+  if (bottom > kMaxScreenSide) RaiseGIFError(sHeightTooSmall);
+
+  bool sizeChanged = width != Width() || height != Height();
+  FDescriptor.ImageLeft = left;
+  FDescriptor.ImageTop = top;
+  FDescriptor.ImageWidth = width;
+  FDescriptor.ImageHeight = height;
+  if (sizeChanged) {
+    ReleasePixels();
+    AllocatePixels();
+  }
+  if (FOwnerImage == nullptr) return;
+
+  bool warned = false;
+  if (FOwnerImage->GetWidth() < right) {
+    if (FOwnerImage->GetWidth() >= 1) {
+      ReportWarning(kWarningSeverity, sWidthTooSmall);
+      warned = true;
+    }
+    FOwnerImage->SetWidth(static_cast<int>(right));
+  }
+  if (FOwnerImage->GetHeight() < bottom) {
+    if (FOwnerImage->GetHeight() > 0) {
+      ReportWarning(kWarningSeverity, sHeightTooSmall);
+      warned = true;
+    }
+    FOwnerImage->SetHeight(static_cast<int>(bottom));
+  }
+  if (warned) ReportWarning(kWarningSeverity, sScreenSizeExceeded);
+}
+
+void TAnimgraph::SetWidth(int value) {
+  if (value < 0 || value > kMaxScreenSide) RaiseGIFError(sWidthTooSmall);
+  for (int i = 0; i < FFrames.ItemCount(); ++i) {
+    const TGIFSubImage* frame = FFrames.FrameAt(i);
+    if (static_cast<long>(frame->Left()) + frame->Width() > value) RaiseGIFError(sWidthTooSmall);
+  }
+  if (value != FHeaderItem.Screen().LogicalWidth) {
+    FHeaderItem.Screen().LogicalWidth = static_cast<std::uint16_t>(value);
+    Changed(this);
+  }
+}
+
+void TAnimgraph::SetHeight(int value) {
+  if (value < 0 || value > kMaxScreenSide) RaiseGIFError(sHeightTooSmall);
+  for (int i = 0; i < FFrames.ItemCount(); ++i) {
+    const TGIFSubImage* frame = FFrames.FrameAt(i);
+    if (static_cast<long>(frame->Top()) + frame->Height() > value) RaiseGIFError(sHeightTooSmall);
+  }
+  if (value != FHeaderItem.Screen().LogicalHeight) {
+    FHeaderItem.Screen().LogicalHeight = static_cast<std::uint16_t>(value);
+    Changed(this);
+  }
+}
+
+}  // namespace animgraph

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "gif/header.h"
+#include "gif/item.h"
+#include "gif/subimage.h"
+#include "gif/types.h"
+#include "platform/graphic.h"
+
+namespace animgraph {
+
+// The frames of a document, in stream order; it also dispatches the blocks
+// of a stream.
+class TAnimgraphList : public TGIFList {
+ public:
+  using TGIFList::TGIFList;
+  const char* ClassName() const override { return "TAnimgraphList"; }
+
+  void SaveToStream(TStream& stream) override;
+  // Reads blocks up to the trailer (parent: the TAnimgraph).
+  void LoadFromStream(TStream& stream, TObject* parent) override;
+
+  TGIFSubImage* FrameAt(int index) const { return static_cast<TGIFSubImage*>(ItemAt(index)); }
+  int Append(std::unique_ptr<TGIFSubImage> frame) { return TGIFList::Append(std::move(frame)); }
+};
+
+// The end marker; exists only while a stream is read or written.
+class TGIFTrailer : public TGIFItem {
+ public:
+  using TGIFItem::TGIFItem;
+  const char* ClassName() const override { return "TGIFTrailer"; }
+  void SaveToStream(TStream& stream) override;
+  void LoadFromStream(TStream& stream) override;
+};
+
+using TGIFWarning = std::function<void(TObject* sender, int severity, const std::string& message)>;
+
+// A GIF document: header, frames, and the settings that govern them.
+class TAnimgraph : public TGraphic {
+ public:
+  TAnimgraph();
+  ~TAnimgraph() override;
+  const char* ClassName() const override { return "TAnimgraph"; }
+
+  // Starts a new, empty image; settings and events stay.
+  void Reset();
+
+  TStreamVersion StreamVersion() const;
+  int MaxColorDepth() const;
+
+  TAnimgraphList& Frames() { return FFrames; }
+  const TAnimgraphList& Frames() const { return FFrames; }
+  TGIFHeader& Header() { return FHeaderItem; }
+  const TGIFHeader& Header() const { return FHeaderItem; }
+  TGIFGlobalColorMap& GlobalColors() { return FHeaderItem.GlobalColors(); }
+  TColor ScreenBackground() { return FHeaderItem.ScreenBackground(); }
+
+  bool GetEmpty() const override { return FFrames.ItemCount() == 0; }
+  int GetWidth() const override { return FHeaderItem.Screen().LogicalWidth; }
+  int GetHeight() const override { return FHeaderItem.Screen().LogicalHeight; }
+  // Refuse a size that would cut off a frame ("Image width too small for
+  // contained frames") or that the 16-bit screen field cannot hold.
+  void SetWidth(int value) override;
+  void SetHeight(int value) override;
+
+  void LoadFromStream(TStream& stream) override;
+  void SaveToStream(TStream& stream) override;
+
+  virtual void ReportWarning(TObject* sender, int severity, const std::string& message);
+  void ReportProgress(TObject* sender, TProgressStage stage, std::uint8_t percentDone, bool redrawNow,
+                      const std::string& caption);
+
+  // Counts pixels a load is about to allocate against MaxLoadPixels; raises
+  // "Image too large" when the load would pass it. Outside a load it does nothing.
+  void ChargeLoadPixels(std::size_t pixels);
+
+  TPaintFlags PaintFlags;
+  TReductionMethod ReductionMethod;
+  int ReductionBits;
+  TDitherKind DitherKind;
+  TEncodingKind EncodingKind;
+  TThreadPriority PainterPriority;
+  int PlaybackSpeed;
+  int ForcedFrame = -1;
+  TColor PaintBackground = kNoPaintBackground;
+  std::size_t MaxLoadPixels;
+  TGIFWarning OnParseWarning;
+
+ private:
+  TAnimgraphList FFrames{this};
+  TGIFHeader FHeaderItem{this};
+  bool FLoading = false;
+  std::size_t FLoadPixels = 0;
+};
+
+}  // namespace animgraph

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "gif/item.h"
+
+namespace animgraph {
+
+class TGIFExtension;
+class TGIFSubImage;
+
+// Extension labels.
+inline constexpr std::uint8_t kPlainTextLabel = 0x01;
+inline constexpr std::uint8_t kGraphicControlLabel = 0xF9;
+inline constexpr std::uint8_t kCommentLabel = 0xFE;
+inline constexpr std::uint8_t kApplicationLabel = 0xFF;
+
+// A class reference for extensions: what the registries hold and what the
+// reader creates objects from.
+struct TGIFExtensionClassRec;
+using TGIFExtensionClass = const TGIFExtensionClassRec*;
+struct TGIFExtensionClassRec {
+  const char* Name;
+  // Null for an abstract class.
+  std::unique_ptr<TGIFExtension> (*Create)(TGIFSubImage* frame);
+  // The class that is to read the block, the stream standing after the
+  // label; answers self when it reads the block itself, null when none can.
+  TGIFExtensionClass (*ResolveClass)(TGIFExtensionClass self, TStream& stream);
+};
+
+// A block 0x21 <label> ... in front of a frame.
+class TGIFExtension : public TGIFItem {
+ public:
+  explicit TGIFExtension(TGIFSubImage* frame);
+  ~TGIFExtension() override;
+  const char* ClassName() const override { return "TGIFExtension"; }
+
+  TStreamVersion RequiredVersion() const override { return sv89a; }
+  virtual std::uint8_t ExtensionLabel() const = 0;
+  // Writes the introducer and the label.
+  void SaveToStream(TStream& stream) override;
+  // Reads and checks the introducer and the label.
+  void LoadFromStream(TStream& stream) override;
+
+  // The class to read the extension whose label stands next in the stream
+  // (the introducer already consumed). Leaves the stream where it was.
+  static TGIFExtensionClass ClassForStream(TStream& stream);
+  static TGIFExtensionClass ResolveSelf(TGIFExtensionClass self, TStream& stream);
+
+  TGIFSubImage* OwnerFrame() const { return FOwnerFrame; }
+
+ protected:
+  TGIFSubImage* const FOwnerFrame;
+};
+
+// The extensions of one frame, in stream order.
+class TGIFExtensionList : public TGIFList {
+ public:
+  using TGIFList::TGIFList;
+  const char* ClassName() const override { return "TGIFExtensionList"; }
+
+  // Reads the extensions in front of one frame (parent: the TGIFSubImage).
+  void LoadFromStream(TStream& stream, TObject* parent) override;
+  TGIFExtension* ExtensionAt(int index) const;
+};
+
+// Label -> class registry; later entries override earlier ones.
+class TExtensionList {
+ public:
+  void AddEntry(std::uint8_t label, TGIFExtensionClass cls) { FEntries.emplace_back(label, cls); }
+  TGIFExtensionClass ClassForLabel(std::uint8_t label) const;
+
+ private:
+  std::vector<std::pair<std::uint8_t, TGIFExtensionClass>> FEntries;
+};
+
+using TAppIdent = std::array<std::uint8_t, 11>;  // 8-byte identifier, 3-byte authentication code
+
+// Application identifier -> class registry, compared over all 11 bytes.
+class TAppExtensionList {
+ public:
+  void AddEntry(const TAppIdent& ident, TGIFExtensionClass cls) { FEntries.emplace_back(ident, cls); }
+  TGIFExtensionClass ClassForIdent(const TAppIdent& ident) const;
+
+ private:
+  std::vector<std::pair<TAppIdent, TGIFExtensionClass>> FEntries;
+};
+
+TExtensionList& ExtensionRegistry();
+TAppExtensionList& AppExtensionRegistry();
+TAppIdent MakeAppIdent(const char* elevenChars);
+
+}  // namespace animgraph

@@ -1,0 +1,40 @@
+#pragma once
+
+// The library's fixed texts: failure and warning messages, progress captions.
+namespace animgraph {
+
+inline constexpr const char* sImageEmpty = "Image is empty";
+inline constexpr const char* sInvalidPixelCoordinates = "Invalid pixel coordinates";
+inline constexpr const char* sPrematureEnd = "Premature end of data";
+inline constexpr const char* sInvalidSignature = "Invalid GIF signature";
+inline constexpr const char* sUnknownBlockType = "Unknown GIF block type";
+inline constexpr const char* sInvalidTrailer = "Invalid Image trailer";
+inline constexpr const char* sScreenSizeExceeded = "Image exceeds Logical Screen size";
+inline constexpr const char* sInvalidExtensionIntroducer = "Invalid extension introducer";
+inline constexpr const char* sDecoderUnderrun = "Decoder bit buffer under-run";
+inline constexpr const char* sUnsupportedVersion = "Unsupported GIF version";
+inline constexpr const char* sUnknownExtension = "Unknown extension type";
+inline constexpr const char* sExtensionLabelMismatch =
+    "Internal error: Extension Instance does not match Extension Label";
+inline constexpr const char* sBadAppBlockSize = "Unsupported Application Extension block size";
+inline constexpr const char* sInvalidData = "Invalid GIF data";
+inline constexpr const char* sInvalidColorIndex = "Invalid color index";
+inline constexpr const char* sColorTableOverflow = "Color table overflow";
+inline constexpr const char* sColorTableEmpty = "Color table is empty";
+inline constexpr const char* sCircularTableEntry = "Circular decoder table entry";
+inline constexpr const char* sColorNotInTable = "Color not in color table";
+inline constexpr const char* sInvalidStreamOperation = "Invalid stream operation";
+inline constexpr const char* sWidthTooSmall = "Image width too small for contained frames";
+inline constexpr const char* sHeightTooSmall = "Image height too small for contained frames";
+inline constexpr const char* sImageTooLarge = "Image too large";
+
+inline constexpr const char* sProgressLoading = "Loading...";
+inline constexpr const char* sProgressSaving = "Saving...";
+inline constexpr const char* sProgressConverting = "Converting...";
+inline constexpr const char* sProgressRendering = "Rendering...";
+inline constexpr const char* sProgressCopying = "Copying...";
+inline constexpr const char* sProgressOptimizing = "Optimizing...";
+
+inline constexpr const char* sGIFImage = "GIF Image";
+
+}  // namespace animgraph

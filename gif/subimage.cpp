@@ -1,0 +1,183 @@
+#include "gif/subimage.h"
+
+#include <algorithm>
+#include <new>
+
+#include "gif/document.h"
+#include "gif/error.h"
+#include "gif/graphic_control_extension.h"
+#include "gif/messages.h"
+#include "gif/stream_io.h"
+#include "lzw/decoder.h"
+#include "lzw/encoder.h"
+
+namespace animgraph {
+
+namespace {
+
+void DecodeDescriptor(const std::uint8_t* b, TImageDescriptorRec& d) {
+  d.IntroByte = b[0];
+  d.ImageLeft = GetLE16(b + 1);
+  d.ImageTop = GetLE16(b + 3);
+  d.ImageWidth = GetLE16(b + 5);
+  d.ImageHeight = GetLE16(b + 7);
+  d.DescriptorFlags = b[9];
+}
+
+void EncodeDescriptor(const TImageDescriptorRec& d, std::uint8_t* b) {
+  // Written as an image separator whatever byte introduced it when read, so
+  // a saved stream is always well formed.
+  b[0] = kImageSeparator;
+  PutLE16(b + 1, d.ImageLeft);
+  PutLE16(b + 3, d.ImageTop);
+  PutLE16(b + 5, d.ImageWidth);
+  PutLE16(b + 7, d.ImageHeight);
+  b[9] = d.DescriptorFlags;
+}
+
+}  // namespace
+
+TGIFSubImage::TGIFSubImage(TAnimgraph* ownerImage) : TGIFItem(ownerImage), FExtensionList(ownerImage) {}
+
+TGIFSubImage::~TGIFSubImage() {
+  if (FOwnerImage != nullptr) FOwnerImage->Frames().Detach(this);
+  Reset();
+}
+
+void TGIFSubImage::Reset() {
+  FExtensionList.DeleteAll();
+  FLocalColors.RemoveAll();
+  ReleasePixels();
+  SetHeight(0);
+  SetWidth(0);
+  FHasTransparency = false;
+  FControlExt = nullptr;
+}
+
+bool TGIFSubImage::IsEmpty() const {
+  return !(FPixels && FPixelCount != 0 && Height() != 0 && Width() != 0);
+}
+
+void TGIFSubImage::AllocatePixels() {
+  ReleasePixels();
+  std::size_t count = static_cast<std::size_t>(Width()) * Height();
+  if (count == 0) return;
+  try {
+    FPixels = std::make_unique<std::uint8_t[]>(count);  // zero-filled
+  } catch (const std::bad_alloc&) {
+    throw EOutOfMemory("Out of memory");
+  }
+  FPixelCount = count;
+}
+
+void TGIFSubImage::EnsurePixels() {
+  if (!FPixels) AllocatePixels();
+  if (FPixelCount == 0) RaiseGIFError(sImageEmpty);
+}
+
+void TGIFSubImage::ReleasePixels() {
+  FPixels.reset();
+  FPixelCount = 0;
+}
+
+TRect TGIFSubImage::FrameBounds() const {
+  return TRect{Left(), Top(), Left() + Width(), Top() + Height()};
+}
+
+TGIFColorMap& TGIFSubImage::EffectiveColors() {
+  if (FLocalColors.Count() > 0) return FLocalColors;
+  if (FOwnerImage != nullptr && FOwnerImage->GlobalColors().Count() > 0) return FOwnerImage->GlobalColors();
+  return FLocalColors;
+}
+
+std::uint8_t* TGIFSubImage::RowPointer(int y) {
+  if (y < 0 || y > Height() - 1) RaiseGIFError(sInvalidPixelCoordinates);
+  EnsurePixels();
+  return FPixels.get() + static_cast<std::size_t>(y) * Width();
+}
+
+std::uint8_t TGIFSubImage::PixelAt(int x, int y) {
+  if (x < 0 || x > Width() - 1) RaiseGIFError(sInvalidPixelCoordinates);
+  return RowPointer(y)[x];
+}
+
+TStreamVersion TGIFSubImage::RequiredVersion() const {
+  if (FLocalColors.UsageSorted()) return sv89a;
+  TStreamVersion version = sv87a;
+  for (int i = 0; i < FExtensionList.ItemCount(); ++i) {
+    version = std::max(version, FExtensionList.ItemAt(i)->RequiredVersion());
+  }
+  return version;
+}
+
+void TGIFSubImage::UpdateDescriptorFlags() {
+  std::uint8_t& flags = FDescriptor.DescriptorFlags;
+  if (FLocalColors.Count() == 0) {
+    flags &= 0x58;  // keeps the interlace bit and the two reserved bits
+  } else {
+    // A frame with a local table is written non-interlaced; the encoder reads
+    // the interlace bit after this, so the data matches.
+    flags = kLocalTableFlag;
+    if (FLocalColors.UsageSorted()) flags |= kSortedFlag;
+    flags |= static_cast<std::uint8_t>((FLocalColors.ColorDepth() - 1) & 7);
+  }
+}
+
+void TGIFSubImage::SaveToStream(TStream& stream) {
+  FExtensionList.SaveToStream(stream);
+  if (IsEmpty()) return;
+  UpdateDescriptorFlags();
+  std::uint8_t bytes[kImageDescriptorSize];
+  EncodeDescriptor(FDescriptor, bytes);
+  stream.WriteBuffer(bytes, kImageDescriptorSize);
+  FLocalColors.SaveToStream(stream);
+  EncodeImageData(stream);
+}
+
+void TGIFSubImage::LoadFromStream(TStream& stream) {
+  Reset();
+  FExtensionList.LoadFromStream(stream, this);
+  std::uint8_t next;
+  if (!ReadByte(stream, next)) return;
+  StepBack(stream);
+  // A trailer or a 0 byte here: the frame carries extensions only. Any other
+  // byte is taken as the start of an image descriptor.
+  if (next == kTrailer || next == 0) return;
+
+  std::uint8_t bytes[kImageDescriptorSize];
+  ReadExact(stream, bytes, kImageDescriptorSize);
+  DecodeDescriptor(bytes, FDescriptor);
+  if (Height() == 0 || Width() == 0) {
+    FDescriptor.ImageHeight = static_cast<std::uint16_t>(FOwnerImage->GetHeight());
+    FDescriptor.ImageWidth = static_cast<std::uint16_t>(FOwnerImage->GetWidth());
+    ReportWarning(kWarningSeverity, sScreenSizeExceeded);
+  }
+  if (FDescriptor.DescriptorFlags & kLocalTableFlag) {
+    FLocalColors.LoadFromStream(stream, 2 << (FDescriptor.DescriptorFlags & 7));
+  }
+  DecodeImageData(stream);
+}
+
+void TGIFSubImage::DecodeImageData(TStream& stream) {
+  if (FOwnerImage != nullptr) FOwnerImage->ChargeLoadPixels(static_cast<std::size_t>(Width()) * Height());
+  AllocatePixels();
+  std::uint8_t fill = FHasTransparency && FControlExt != nullptr ? FControlExt->TransparentIndex() : 0;
+  DecodeLZW(stream, FPixels.get(), Width(), Height(), IsInterlaced(), fill,
+            [this](const std::string& message) { ReportWarning(kWarningSeverity, message); });
+}
+
+void TGIFSubImage::EncodeImageData(TStream& stream) {
+  int bitsPerPixel;
+  int colorCount;
+  if (FLocalColors.Count() > 0) {
+    colorCount = FLocalColors.Count();
+    bitsPerPixel = FLocalColors.ColorDepth();
+  } else {
+    bitsPerPixel = FOwnerImage != nullptr ? FOwnerImage->MaxColorDepth() : 0;
+    colorCount = 1 << bitsPerPixel;
+  }
+  TEncodingKind kind = FOwnerImage != nullptr ? FOwnerImage->EncodingKind : enLZW;
+  EncodeLZWData(stream, kind, bitsPerPixel, colorCount, FPixels.get(), IsInterlaced(), Width(), Height());
+}
+
+}  // namespace animgraph

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "gif/color_map.h"
+#include "gif/extension.h"
+#include "gif/item.h"
+#include "platform/graphic.h"
+
+namespace animgraph {
+
+class TGIFGraphicControlExtension;
+
+// The image descriptor, field for field as it stands in the stream.
+struct TImageDescriptorRec {
+  std::uint8_t IntroByte = 0x2C;
+  std::uint16_t ImageLeft = 0;
+  std::uint16_t ImageTop = 0;
+  std::uint16_t ImageWidth = 0;
+  std::uint16_t ImageHeight = 0;
+  std::uint8_t DescriptorFlags = 0;  // 7: local table, 6: interlaced, 5: sorted, 0-2: size
+};
+inline constexpr std::size_t kImageDescriptorSize = 10;
+inline constexpr std::uint8_t kLocalTableFlag = 0x80;
+inline constexpr std::uint8_t kInterlacedFlag = 0x40;
+inline constexpr std::uint8_t kSortedFlag = 0x20;
+
+// One frame: descriptor, local color table, the extensions in front of it
+// and its decoded color indices.
+class TGIFSubImage : public TGIFItem {
+ public:
+  explicit TGIFSubImage(TAnimgraph* ownerImage);
+  ~TGIFSubImage() override;
+  const char* ClassName() const override { return "TGIFSubImage"; }
+
+  TStreamVersion RequiredVersion() const override;
+  void SaveToStream(TStream& stream) override;
+  void LoadFromStream(TStream& stream) override;
+
+  void Reset();
+  bool IsEmpty() const;
+  void AllocatePixels();
+  void EnsurePixels();
+  void ReleasePixels();
+
+  std::uint16_t Left() const { return FDescriptor.ImageLeft; }
+  std::uint16_t Top() const { return FDescriptor.ImageTop; }
+  std::uint16_t Width() const { return FDescriptor.ImageWidth; }
+  std::uint16_t Height() const { return FDescriptor.ImageHeight; }
+  void SetLeft(std::uint16_t value) { SetFrameBounds(value, Top(), Width(), Height()); }
+  void SetTop(std::uint16_t value) { SetFrameBounds(Left(), value, Width(), Height()); }
+  void SetWidth(std::uint16_t value) { SetFrameBounds(Left(), Top(), value, Height()); }
+  void SetHeight(std::uint16_t value) { SetFrameBounds(Left(), Top(), Width(), value); }
+  // The one bounds setter: reallocates the pixels when the size changes and
+  // grows the logical screen, with warnings, when the frame no longer fits.
+  void SetFrameBounds(std::uint16_t left, std::uint16_t top, std::uint16_t width, std::uint16_t height);
+  TRect FrameBounds() const;
+
+  TGIFColorMap& EffectiveColors();
+  bool IsInterlaced() const { return (FDescriptor.DescriptorFlags & kInterlacedFlag) != 0; }
+  int ColorDepth() const { return FLocalColors.ColorDepth(); }
+  std::uint8_t* RowPointer(int y);
+  std::uint8_t PixelAt(int x, int y);
+
+  void UpdateDescriptorFlags();
+  // Image data: LZW minimum code size and data sub-blocks.
+  void DecodeImageData(TStream& stream);
+  void EncodeImageData(TStream& stream);
+
+  TImageDescriptorRec& Descriptor() { return FDescriptor; }
+  const TImageDescriptorRec& Descriptor() const { return FDescriptor; }
+  TGIFLocalColorMap& LocalColors() { return FLocalColors; }
+  const TGIFLocalColorMap& LocalColors() const { return FLocalColors; }
+  TGIFExtensionList& Extensions() { return FExtensionList; }
+  const TGIFExtensionList& Extensions() const { return FExtensionList; }
+  TGIFGraphicControlExtension* ControlExt() const { return FControlExt; }
+  bool HasTransparency() const { return FHasTransparency; }
+  std::uint8_t* Pixels() { return FPixels.get(); }
+  const std::uint8_t* Pixels() const { return FPixels.get(); }
+  std::size_t PixelCount() const { return FPixelCount; }
+
+ private:
+  friend class TGIFGraphicControlExtension;  // keeps FHasTransparency and FControlExt in step
+
+  std::unique_ptr<std::uint8_t[]> FPixels;
+  std::size_t FPixelCount = 0;
+  TGIFLocalColorMap FLocalColors{this};
+  TImageDescriptorRec FDescriptor;
+  TGIFExtensionList FExtensionList;
+  bool FHasTransparency = false;
+  TGIFGraphicControlExtension* FControlExt = nullptr;
+};
+
+}  // namespace animgraph

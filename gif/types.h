@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "lzw/encoding_kind.h"
+
+namespace animgraph {
+
+enum TStreamVersion : std::uint8_t { svUnknown = 0, sv87a = 1, sv89a = 2 };
+
+// The 3-bit disposal field of a graphic control extension; 4 to 7 may
+// arrive from a stream and are kept as they are.
+enum TDisposalKind : std::uint8_t { dsUnspecified = 0, dsKeep = 1, dsRestoreBackground = 2, dsRestorePrevious = 3 };
+
+enum TPaintFlag : std::uint8_t {
+  pfThreaded = 0,
+  pfHonorTransparency = 1,
+  pfPlay = 2,
+  pfRepeat = 3,
+  pfRepeatForever = 4,
+  pfCheckCanvas = 5,
+  pfPaintDirect = 6,
+  pfWipeOnRepeat = 7,
+  pfTile = 8,
+  pfDither = 9,
+  pfDitherIfPaletted = 10,
+};
+using TPaintFlags = std::uint16_t;  // bit n stands for the TPaintFlag of ordinal n
+constexpr TPaintFlags PaintFlagBit(TPaintFlag flag) { return static_cast<TPaintFlags>(1u << flag); }
+
+enum TReductionMethod : std::uint8_t {
+  rdNone = 0,
+  rdSystem20 = 1,
+  rdHalftone256 = 2,
+  rdSystemGray = 3,
+  rdMonochrome = 4,
+  rdGrayScale = 5,
+  rdWebCube = 6,
+  rdOctree = 7,
+  rdOctreeWithSystem = 8,
+  rdCustomPalette = 9,
+};
+
+enum TDitherKind : std::uint8_t {
+  dtNearest = 0,
+  dtFloydSteinberg = 1,
+  dtStucki = 2,
+  dtSierra = 3,
+  dtJarvisJudiceNinke = 4,
+  dtStevensonArce = 5,
+  dtBurkes = 6,
+};
+
+enum TThreadPriority : std::uint8_t {
+  tpIdle = 0,
+  tpLowest = 1,
+  tpLower = 2,
+  tpNormal = 3,
+  tpHigher = 4,
+  tpHighest = 5,
+  tpTimeCritical = 6,
+};
+
+// 32-bit color: red in the low byte, then green, then blue.
+using TColor = std::uint32_t;
+
+inline constexpr TColor kNoPaintBackground = 0x1FFFFFFF;
+
+// Process-wide defaults, copied into each new image.
+extern TPaintFlags DefaultPaintFlags;
+extern TReductionMethod DefaultReductionMethod;
+extern int DefaultReductionBits;
+extern TDitherKind DefaultDitherKind;
+extern TEncodingKind DefaultEncodingKind;
+extern TThreadPriority DefaultPainterPriority;
+extern int DefaultPlaybackSpeed;
+// The most frame pixels one load may allocate, summed over its frames.
+extern std::size_t DefaultMaxLoadPixels;
+extern bool RenderWhileLoading;
+extern bool OptimizeFormData;
+
+}  // namespace animgraph

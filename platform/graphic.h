@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/persistent.h"
+
+namespace animgraph {
+
+class TStream;
+
+struct TRect {
+  int Left = 0, Top = 0, Right = 0, Bottom = 0;
+  bool operator==(const TRect& o) const {
+    return Left == o.Left && Top == o.Top && Right == o.Right && Bottom == o.Bottom;
+  }
+};
+
+enum TProgressStage { psStarting = 0, psRunning = 1, psEnding = 2 };
+
+using TNotifyEvent = std::function<void(TObject* sender)>;
+using TProgressEvent = std::function<void(TObject* sender, TProgressStage stage, std::uint8_t percentDone,
+                                          bool redrawNow, const TRect& rect, const std::string& message)>;
+
+// A picture: size, change and progress notification, load and save through
+// streams and files, and the binary form data of stored pictures.
+class TGraphic : public TPersistent {
+ public:
+  const char* ClassName() const override { return "TGraphic"; }
+
+  int Width() const { return GetWidth(); }
+  int Height() const { return GetHeight(); }
+  bool Empty() const { return GetEmpty(); }
+
+  virtual bool GetEmpty() const = 0;
+  virtual int GetHeight() const = 0;
+  virtual int GetWidth() const = 0;
+  virtual void SetHeight(int value) = 0;
+  virtual void SetWidth(int value) = 0;
+
+  bool Modified() const { return FModified; }
+
+  virtual void Changed(TObject* sender);
+  virtual bool Equals(const TGraphic* graphic) const;
+  virtual void LoadFromFile(const std::string& fileName);
+  virtual void SaveToFile(const std::string& fileName);
+  virtual void LoadFromStream(TStream& stream) = 0;
+  virtual void SaveToStream(TStream& stream) = 0;
+
+  // Form data: a 4-byte little-endian length, then that many bytes, which
+  // ReadData/WriteData hand to LoadFromStream/SaveToStream.
+  void ReadFormData(TStream& stream);
+  void WriteFormData(TStream& stream);
+
+  TNotifyEvent OnChange;
+  TProgressEvent OnProgress;
+
+ protected:
+  virtual void ReadData(TStream& stream);
+  virtual void WriteData(TStream& stream);
+
+  void Progress(TObject* sender, TProgressStage stage, std::uint8_t percentDone, bool redrawNow,
+                const TRect& rect, const std::string& message);
+
+ private:
+  bool FModified = false;
+};
+
+}  // namespace animgraph

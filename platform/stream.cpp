@@ -1,0 +1,142 @@
+#include "platform/stream.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/exception.h"
+
+namespace animgraph {
+
+namespace {
+
+std::int64_t ResolveSeek(std::int64_t position, std::int64_t size, std::int64_t offset,
+                         TSeekOrigin origin) {
+  std::int64_t base = origin == soBeginning ? 0 : origin == soCurrent ? position : size;
+  std::int64_t target = base + offset;
+  return target < 0 ? 0 : target;
+}
+
+std::size_t CopyOut(const std::uint8_t* data, std::size_t size, std::int64_t& position, void* buffer,
+                    std::size_t count) {
+  if (position >= static_cast<std::int64_t>(size)) return 0;
+  std::size_t n = std::min(count, size - static_cast<std::size_t>(position));
+  std::memcpy(buffer, data + position, n);
+  position += static_cast<std::int64_t>(n);
+  return n;
+}
+
+}  // namespace
+
+std::int64_t TStream::BytesLeft() {
+  std::int64_t left = Size() - Position();
+  return left < 0 ? 0 : left;
+}
+
+void TStream::ReadBuffer(void* buffer, std::size_t count) {
+  if (count != 0 && Read(buffer, count) != count) throw EReadError("Stream read error");
+}
+
+void TStream::WriteBuffer(const void* buffer, std::size_t count) {
+  if (count != 0 && Write(buffer, count) != count) throw EWriteError("Stream write error");
+}
+
+TMemoryStream::TMemoryStream(const void* bytes, std::size_t count)
+    : FData(static_cast<const std::uint8_t*>(bytes), static_cast<const std::uint8_t*>(bytes) + count) {}
+
+std::size_t TMemoryStream::Read(void* buffer, std::size_t count) {
+  return CopyOut(FData.data(), FData.size(), FPosition, buffer, count);
+}
+
+std::size_t TMemoryStream::Write(const void* buffer, std::size_t count) {
+  if (count == 0) return 0;
+  std::size_t end = static_cast<std::size_t>(FPosition) + count;
+  if (end > FData.size()) FData.resize(end);
+  std::memcpy(FData.data() + FPosition, buffer, count);
+  FPosition = static_cast<std::int64_t>(end);
+  return count;
+}
+
+std::int64_t TMemoryStream::Seek(std::int64_t offset, TSeekOrigin origin) {
+  FPosition = ResolveSeek(FPosition, Size(), offset, origin);
+  return FPosition;
+}
+
+void TMemoryStream::Clear() {
+  FData.clear();
+  FPosition = 0;
+}
+
+void TMemoryStream::LoadFromStream(TStream& source) {
+  source.SetPosition(0);
+  FData.resize(static_cast<std::size_t>(source.Size()));
+  source.ReadBuffer(FData.data(), FData.size());
+  FPosition = 0;
+}
+
+void TMemoryStream::LoadFromFile(const std::string& fileName) {
+  TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
+  LoadFromStream(file);
+}
+
+void TMemoryStream::SaveToFile(const std::string& fileName) const {
+  TFileStream file(fileName, fmCreate);
+  file.WriteBuffer(FData.data(), FData.size());
+}
+
+std::size_t TBytesViewStream::Read(void* buffer, std::size_t count) {
+  return CopyOut(FData, FSize, FPosition, buffer, count);
+}
+
+std::int64_t TBytesViewStream::Seek(std::int64_t offset, TSeekOrigin origin) {
+  FPosition = ResolveSeek(FPosition, Size(), offset, origin);
+  return FPosition;
+}
+
+TFileStream::TFileStream(const std::string& fileName, unsigned mode) : FFileName(fileName) {
+  const char* how = "rb";
+  if (mode == fmCreate) {
+    how = "w+b";
+  } else {
+    switch (mode & 3) {
+      case fmOpenWrite: how = "r+b"; break;
+      case fmOpenReadWrite: how = "r+b"; break;
+      default: how = "rb"; break;
+    }
+  }
+  FFile = std::fopen(fileName.c_str(), how);
+  if (FFile == nullptr) {
+    std::string reason = std::strerror(errno);
+    if (mode == fmCreate) throw EFCreateError("Cannot create file \"" + fileName + "\". " + reason);
+    throw EFOpenError("Cannot open file \"" + fileName + "\". " + reason);
+  }
+}
+
+TFileStream::~TFileStream() {
+  if (FFile != nullptr) std::fclose(FFile);
+}
+
+std::size_t TFileStream::Read(void* buffer, std::size_t count) {
+  return std::fread(buffer, 1, count, FFile);
+}
+
+std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
+  return std::fwrite(buffer, 1, count, FFile);
+}
+
+std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
+  std::int64_t here = static_cast<std::int64_t>(ftello(FFile));
+  std::int64_t target = ResolveSeek(here, origin == soEnd ? Size() : 0, offset, origin);
+  if (target != here) fseeko(FFile, static_cast<off_t>(target), SEEK_SET);
+  return target;
+}
+
+std::int64_t TFileStream::Size() {
+  off_t here = ftello(FFile);
+  fseeko(FFile, 0, SEEK_END);
+  off_t size = ftello(FFile);
+  fseeko(FFile, here, SEEK_SET);
+  return static_cast<std::int64_t>(size);
+}
+
+}  // namespace animgraph
