@@ -17,9 +17,13 @@ void TGIFSubImage::SetFrameBounds(std::uint16_t left, std::uint16_t top, std::ui
                                   std::uint16_t height) {
   long right = static_cast<long>(left) + width;
   long bottom = static_cast<long>(top) + height;
-  // A frame the screen cannot hold is refused before anything changes.
-  if (right > kMaxScreenSide) RaiseGIFError(sWidthTooSmall);
-  if (bottom > kMaxScreenSide) RaiseGIFError(sHeightTooSmall);
+  // A frame the screen cannot hold is refused before anything changes. A
+  // frame loaded past the limit may still change along its other axis
+  // (its reset does), so only a changed extent is checked.
+  bool xChanged = left != Left() || width != Width();
+  bool yChanged = top != Top() || height != Height();
+  if (xChanged && right > kMaxScreenSide) RaiseGIFError(sWidthTooSmall);
+  if (yChanged && bottom > kMaxScreenSide) RaiseGIFError(sHeightTooSmall);
 
   bool sizeChanged = width != Width() || height != Height();
   FDescriptor.ImageLeft = left;
@@ -33,14 +37,14 @@ void TGIFSubImage::SetFrameBounds(std::uint16_t left, std::uint16_t top, std::ui
   if (FOwnerImage == nullptr) return;
 
   bool warned = false;
-  if (FOwnerImage->GetWidth() < right) {
+  if (FOwnerImage->GetWidth() < right && right <= kMaxScreenSide) {
     if (FOwnerImage->GetWidth() >= 1) {
       ReportWarning(kWarningSeverity, sWidthTooSmall);
       warned = true;
     }
     FOwnerImage->SetWidth(static_cast<int>(right));
   }
-  if (FOwnerImage->GetHeight() < bottom) {
+  if (FOwnerImage->GetHeight() < bottom && bottom <= kMaxScreenSide) {
     if (FOwnerImage->GetHeight() > 0) {
       ReportWarning(kWarningSeverity, sHeightTooSmall);
       warned = true;

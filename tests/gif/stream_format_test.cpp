@@ -184,9 +184,10 @@ TEST(StreamFormat, VersionWrittenFollowsTheFramesNotTheAspectByte) {
   ASSERT_EQ(a.Load(plain.Get()), "");
   ASSERT_EQ(b.Load(controlled.Get()), "");
   EXPECT_EQ(a.Image.StreamVersion(), sv87a);
-  EXPECT_EQ(std::string(a.Save().begin(), a.Save().begin() + 6), "GIF87a");
+  Bytes savedA = a.Save(), savedB = b.Save();
+  EXPECT_EQ(std::string(savedA.begin(), savedA.begin() + 6), "GIF87a");
   EXPECT_EQ(b.Image.StreamVersion(), sv89a);
-  EXPECT_EQ(std::string(b.Save().begin(), b.Save().begin() + 6), "GIF89a");
+  EXPECT_EQ(std::string(savedB.begin(), savedB.begin() + 6), "GIF89a");
 }
 
 TEST(StreamFormat, SavingAnEmptyImageFailsAfterItsStartProgress) {
