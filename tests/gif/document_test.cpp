@@ -109,5 +109,23 @@ TEST(Document, AssigningAHeaderFromAColorTable) {
             "Cannot assign a TAnimgraphList to a TGIFHeader");
 }
 
+TEST(Document, FormDataIsALengthAndOneGIFStream) {
+  GifBytes g;
+  g.Header(1, 1, 0x80).Colors(2).Descriptor(0, 0, 1, 1).ImageData(1, {1}, 1, 1).Trailer();
+  WatchedImage source;
+  ASSERT_EQ(source.Load(g.Get()), "");
+  TMemoryStream form;
+  source.Image.WriteFormData(form);
+  Bytes bytes = form.Bytes();
+  ASSERT_GE(bytes.size(), 4u);
+  EXPECT_EQ(bytes[0] | bytes[1] << 8 | bytes[2] << 16 | bytes[3] << 24, int(bytes.size() - 4));
+  EXPECT_EQ(std::string(bytes.begin() + 4, bytes.begin() + 10), "GIF87a");
+  form.SetPosition(0);
+  TAnimgraph copy;
+  copy.ReadFormData(form);
+  ASSERT_EQ(copy.Frames().ItemCount(), 1);
+  EXPECT_EQ(copy.Frames().FrameAt(0)->PixelAt(0, 0), 1);
+}
+
 }  // namespace
 }  // namespace animgraph::test

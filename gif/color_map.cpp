@@ -1,0 +1,317 @@
+#include "gif/color_map.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "gif/document.h"
+#include "gif/error.h"
+#include "gif/graphic_control_extension.h"
+#include "gif/header.h"
+#include "gif/messages.h"
+#include "gif/stream_io.h"
+#include "gif/subimage.h"
+#include "platform/stream.h"
+
+namespace animgraph {
+
+namespace {
+
+constexpr int kFirstReserve = 16;
+constexpr int kReserveStep = 32;
+
+// Largest use first. This exact quicksort decides the order of colors used
+// equally often, and with it the indices a sorted table hands out.
+void SortUsage(TColorUsageArray& usage, int lo, int hi) {
+  int i;
+  do {
+    i = lo;
+    int j = hi;
+    const std::int32_t pivot = usage[static_cast<std::size_t>((lo + hi) / 2)].Uses;
+    do {
+      while (usage[static_cast<std::size_t>(i)].Uses > pivot) ++i;
+      while (usage[static_cast<std::size_t>(j)].Uses < pivot) --j;
+      if (i <= j) {
+        std::swap(usage[static_cast<std::size_t>(i)], usage[static_cast<std::size_t>(j)]);
+        ++i;
+        --j;
+      }
+    } while (i <= j);
+    if (j > lo) SortUsage(usage, lo, j);
+    lo = i;
+  } while (i < hi);
+}
+
+void CountFramePixels(const TGIFSubImage& frame, TColorUsageArray& usage) {
+  const std::uint8_t* pixels = frame.Pixels();
+  if (pixels == nullptr) return;
+  // 256 records: an index beyond the table is counted where the sort never looks.
+  for (std::size_t n = frame.PixelCount(), k = 0; k < n; ++k) ++usage[pixels[k]].Uses;
+}
+
+void RemapFrame(TGIFSubImage& frame, const TColorIndexMap& map) {
+  std::uint8_t* pixels = frame.Pixels();
+  if (pixels != nullptr) {
+    for (std::size_t n = frame.PixelCount(), k = 0; k < n; ++k) pixels[k] = map[pixels[k]];
+  }
+  if (frame.HasTransparency() && frame.ControlExt() != nullptr) {
+    TGIFGraphicControlExtension& control = *frame.ControlExt();
+    control.SetTransparentIndex(map[control.TransparentIndex()]);
+  }
+}
+
+}  // namespace
+
+// ---- base table ----
+
+void TGIFColorMap::Assign(const TPersistent* source) {
+  if (auto other = dynamic_cast<const TGIFColorMap*>(source)) {
+    // Built before RemoveAll, so assigning a table to itself keeps its colors.
+    std::vector<TGIFColor> triples(static_cast<std::size_t>(other->FReserved));
+    std::copy_n(other->FTriples.begin(), other->FUsed, triples.begin());
+    const int used = other->FUsed;
+    const int reserved = other->FReserved;
+    const bool sorted = other->FUsageSorted;
+    RemoveAll();
+    FTriples = std::move(triples);
+    FUsed = used;
+    FReserved = reserved;
+    FUsageSorted = sorted;
+    ColorsChanged();
+  } else {
+    TPersistent::Assign(source);
+  }
+}
+
+void TGIFColorMap::RemoveAll() {
+  std::vector<TGIFColor>().swap(FTriples);
+  FUsed = 0;
+  FReserved = 0;
+  FUsageSorted = false;
+}
+
+void TGIFColorMap::ReleaseOnDestroy() {
+  RemoveAll();
+  ColorsChanged();
+}
+
+void TGIFColorMap::Reserve(int count) {
+  if (count < FReserved) return;
+  if (count <= kFirstReserve) {
+    FReserved = kFirstReserve;
+  } else {
+    FReserved = (count + kReserveStep - 1) / kReserveStep * kReserveStep;
+  }
+  FReserved = std::min(FReserved, kMaxColors);
+  FTriples.resize(static_cast<std::size_t>(FReserved));
+}
+
+int TGIFColorMap::FindColor(TColor color) const {
+  const TGIFColor wanted = ColorToTriple(color);
+  if (FUsageSorted) {
+    // Most used first: the first match is the cheapest to reach and the one
+    // the remaining entries shadow.
+    for (int i = 0; i < FUsed; ++i) {
+      if (Entry(i) == wanted) return i;
+    }
+  } else {
+    for (int i = FUsed - 1; i >= 0; --i) {
+      if (Entry(i) == wanted) return i;
+    }
+  }
+  return -1;
+}
+
+int TGIFColorMap::AppendColor(TColor color) {
+  if (FUsed >= kMaxColors) RaiseGIFError(sColorTableOverflow);
+  if (FUsed >= FReserved) Reserve(FUsed + 1);
+  const int index = FUsed;
+  Entry(index) = ColorToTriple(color);
+  ++FUsed;
+  FUsageSorted = false;
+  ColorsChanged();
+  return index;
+}
+
+int TGIFColorMap::AppendIfMissing(TColor color) {
+  const int index = FindColor(color);
+  return index >= 0 ? index : AppendColor(color);
+}
+
+void TGIFColorMap::RemoveAt(int index) {
+  if (index < 0 || index >= FUsed) RaiseGIFError(sInvalidColorIndex);
+  std::copy(FTriples.begin() + index + 1, FTriples.begin() + FUsed, FTriples.begin() + index);
+  --FUsed;
+  FUsageSorted = false;
+  ColorsChanged();
+}
+
+TColor TGIFColorMap::ColorAt(int index) {
+  if (index < 0 || index >= FUsed) {
+    ReportWarning(kWarningSeverity, sInvalidColorIndex);
+    if (FUsed == 0) RaiseGIFError(sColorTableEmpty);
+    index = 0;
+  }
+  return TripleToColor(Entry(index));
+}
+
+int TGIFColorMap::ColorDepth() const {
+  if (FUsed == 0) return 0;
+  int depth = 1;
+  while ((1 << depth) < FUsed) ++depth;
+  return depth;
+}
+
+TGIFColor TGIFColorMap::ColorToTriple(TColor color) {
+  TGIFColor entry;
+  entry.Red = static_cast<std::uint8_t>(color);
+  entry.Green = static_cast<std::uint8_t>(color >> 8);
+  entry.Blue = static_cast<std::uint8_t>(color >> 16);
+  return entry;
+}
+
+TColor TGIFColorMap::TripleToColor(const TGIFColor& entry) {
+  return static_cast<TColor>(entry.Red) | static_cast<TColor>(entry.Green) << 8 |
+         static_cast<TColor>(entry.Blue) << 16;
+}
+
+void TGIFColorMap::LoadFromStream(TStream& stream, int count) {
+  RemoveAll();
+  // The buffer never holds more than 256 entries; a larger count would
+  // overrun it.
+  if (count < 0 || count > kMaxColors) RaiseGIFError(sColorTableOverflow);
+  Reserve(count);
+  std::uint8_t bytes[kMaxColors * 3];
+  ReadExact(stream, bytes, static_cast<std::size_t>(count) * 3);
+  for (int i = 0; i < count; ++i) {
+    TGIFColor& entry = Entry(i);
+    entry.Red = bytes[i * 3];
+    entry.Green = bytes[i * 3 + 1];
+    entry.Blue = bytes[i * 3 + 2];
+  }
+  FUsed = count;
+}
+
+void TGIFColorMap::SaveToStream(TStream& stream) const {
+  if (FUsed == 0) return;
+  // The descriptor's size field can only say 2^depth entries: pad with black.
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(3) << ColorDepth(), 0);
+  for (int i = 0; i < FUsed; ++i) {
+    const TGIFColor& entry = Entry(i);
+    bytes[static_cast<std::size_t>(i) * 3] = entry.Red;
+    bytes[static_cast<std::size_t>(i) * 3 + 1] = entry.Green;
+    bytes[static_cast<std::size_t>(i) * 3 + 2] = entry.Blue;
+  }
+  stream.WriteBuffer(bytes.data(), bytes.size());
+}
+
+bool TGIFColorMap::SortByUsage() {
+  if (FUsed <= 1) return false;
+  FUsageSorted = true;
+
+  TColorUsageArray usage{};
+  CountUsage(usage);
+  SortUsage(usage, 0, FUsed - 1);
+
+  bool inOrder = true;
+  for (int k = 0; k < FUsed && inOrder; ++k) inOrder = usage[static_cast<std::size_t>(k)].OldIndex == k;
+  // Nothing moves, so nothing is dropped either: unused trailing colors stay.
+  if (inOrder) return true;
+
+  // Indices beyond the table (stray pixels) keep their value.
+  TColorIndexMap map;
+  for (std::size_t k = 0; k < map.size(); ++k) map[k] = static_cast<std::uint8_t>(k);
+  for (int k = 0; k < FUsed; ++k) {
+    map[static_cast<std::size_t>(usage[static_cast<std::size_t>(k)].OldIndex)] = static_cast<std::uint8_t>(k);
+  }
+  RemapPixels(map);
+
+  const std::vector<TGIFColor> old(FTriples.begin(), FTriples.begin() + FUsed);
+  for (int k = 0; k < FUsed; ++k) Entry(map[static_cast<std::size_t>(k)]) = old[static_cast<std::size_t>(k)];
+
+  // Sorted by use, so the first unused record ends the colors worth keeping.
+  int used = FUsed;
+  for (int k = 0; k < FUsed; ++k) {
+    if (usage[static_cast<std::size_t>(k)].Uses == 0) {
+      used = k;
+      break;
+    }
+  }
+  FUsed = used;
+
+  ColorsChanged();
+  return true;
+}
+
+// ---- global table ----
+
+void TGIFGlobalColorMap::ReportWarning(int severity, const std::string& message) {
+  if (FOwnerHeader == nullptr || FOwnerHeader->OwnerImage() == nullptr) return;
+  FOwnerHeader->OwnerImage()->ReportWarning(this, severity, message);
+}
+
+void TGIFGlobalColorMap::CountUsage(TColorUsageArray& usage) {
+  for (int i = 0; i < FUsed; ++i) usage[static_cast<std::size_t>(i)] = TColorUsage{0, i};
+  if (FOwnerHeader == nullptr) return;
+  if (TAnimgraph* image = FOwnerHeader->OwnerImage()) {
+    TAnimgraphList& frames = image->Frames();
+    for (int i = 0; i < frames.ItemCount(); ++i) {
+      TGIFSubImage& frame = *frames.FrameAt(i);
+      if (&frame.EffectiveColors() == this) CountFramePixels(frame, usage);
+    }
+  }
+  // The background color paints the screen even when no pixel uses it, so
+  // it must survive the sort: one use keeps it out of the dropped colors.
+  const int background = FOwnerHeader->Screen().BackgroundIndex;
+  if (background < FUsed && usage[static_cast<std::size_t>(background)].Uses == 0) {
+    usage[static_cast<std::size_t>(background)].Uses = 1;
+  }
+}
+
+void TGIFGlobalColorMap::RemapPixels(const TColorIndexMap& map) {
+  if (FOwnerHeader == nullptr) return;
+  if (TAnimgraph* image = FOwnerHeader->OwnerImage()) {
+    TAnimgraphList& frames = image->Frames();
+    for (int i = 0; i < frames.ItemCount(); ++i) {
+      TGIFSubImage& frame = *frames.FrameAt(i);
+      if (&frame.EffectiveColors() == this) RemapFrame(frame, map);
+    }
+  }
+  // The background index points into this table too. An index beyond the
+  // table maps to itself and so stays as it was.
+  std::uint8_t& background = FOwnerHeader->Screen().BackgroundIndex;
+  background = map[background];
+}
+
+bool TGIFGlobalColorMap::OptimizeOrder() {
+  if (FOwnerHeader == nullptr || FOwnerHeader->OwnerImage() == nullptr ||
+      FOwnerHeader->OwnerImage()->Frames().ItemCount() == 0) {
+    return false;
+  }
+  return SortByUsage();
+}
+
+// The image's palette is rebuilt from this table once rendering exists.
+void TGIFGlobalColorMap::ColorsChanged() {}
+
+// ---- local table ----
+
+void TGIFLocalColorMap::ReportWarning(int severity, const std::string& message) {
+  if (FOwnerFrame == nullptr || FOwnerFrame->OwnerImage() == nullptr) return;
+  FOwnerFrame->OwnerImage()->ReportWarning(this, severity, message);
+}
+
+void TGIFLocalColorMap::CountUsage(TColorUsageArray& usage) {
+  for (int i = 0; i < FUsed; ++i) usage[static_cast<std::size_t>(i)] = TColorUsage{0, i};
+  if (FOwnerFrame != nullptr) CountFramePixels(*FOwnerFrame, usage);
+}
+
+void TGIFLocalColorMap::RemapPixels(const TColorIndexMap& map) {
+  if (FOwnerFrame != nullptr) RemapFrame(*FOwnerFrame, map);
+}
+
+bool TGIFLocalColorMap::OptimizeOrder() { return SortByUsage(); }
+
+// The frame's palette is rebuilt from this table once rendering exists.
+void TGIFLocalColorMap::ColorsChanged() {}
+
+}  // namespace animgraph
