@@ -108,8 +108,7 @@ void TGIFColorMap::Reserve(int count) {
 int TGIFColorMap::FindColor(TColor color) const {
   const TGIFColor wanted = ColorToTriple(color);
   if (FUsageSorted) {
-    // Most used first: the first match is the cheapest to reach and the one
-    // the remaining entries shadow.
+    // Most used first: the first match is the most used duplicate.
     for (int i = 0; i < FUsed; ++i) {
       if (Entry(i) == wanted) return i;
     }
