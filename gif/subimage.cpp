@@ -41,7 +41,10 @@ TGIFSubImage::TGIFSubImage(TAnimgraph* ownerImage) : TGIFItem(ownerImage), FExte
 
 TGIFSubImage::~TGIFSubImage() {
   if (FOwnerImage != nullptr) FOwnerImage->Frames().Detach(this);
-  Reset();
+  // Not Reset: its bounds setter may grow the screen and raise, and a frame
+  // dropped by a failed load can lie outside the screen not yet grown.
+  FExtensionList.DeleteAll();
+  ReleasePixels();
 }
 
 void TGIFSubImage::Reset() {

@@ -23,6 +23,33 @@ class TCodeReader {
 
   bool TerminatorSeen() const { return FTerminatorSeen; }
 
+  // The reader's state, for a decoding loop that keeps it in registers
+  // (byte stores to the pixels could alias it here) and hands it back before
+  // it calls ReadCode again.
+  struct TState {
+    std::uint64_t bits;
+    int bitCount;
+    std::size_t blockPos;
+    std::size_t blockEnd;
+  };
+  TState Save() const { return {FBits, FBitCount, FBlockPos, FBlockEnd}; }
+  void Restore(const TState& state) {
+    FBits = state.bits;
+    FBitCount = state.bitCount;
+    FBlockPos = state.blockPos;
+  }
+  const std::uint8_t* Block() const { return FBlock; }
+
+  // Tops the state up from the current block by one 64-bit load; false when
+  // fewer than 8 block bytes are left (ReadCode then does the rest).
+  static bool TopUpFast(TState& state, const std::uint8_t* block) {
+    if (state.blockEnd - state.blockPos < 8) return false;
+    state.bits |= LoadLittleEndian64(block + state.blockPos) << state.bitCount;
+    state.blockPos += static_cast<std::size_t>((63 - state.bitCount) >> 3);
+    state.bitCount |= 56;
+    return true;
+  }
+
   // Answers the next code of `width` bits (1..12), or kNoData.
   int ReadCode(int width) {
     if (FBitCount <= width && !Fill(width)) return kNoData;

@@ -15,6 +15,13 @@ constexpr int kTableSize = 4096;
 constexpr int kMaxRootBits = 8;
 constexpr int kEndOfData = -2;
 
+void StoreLittleEndian64(std::uint8_t* target, std::uint64_t word) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  word = __builtin_bswap64(word);
+#endif
+  std::memcpy(target, &word, sizeof word);
+}
+
 // Where the next values go: rows in stored or interlaced order.
 class TRowCursor {
  public:
@@ -54,27 +61,27 @@ class TRowCursor {
 
 // The string table and the code interpreter of one frame.
 //
-// Entry lengths let a code's string be written straight into its row. A
-// length of 0 marks an entry whose string can still change (its prefix was not
-// yet defined when it was made, as only corrupt data does); such strings take
-// the bounded walk.
+// Entries at or past FNextFree are undefined and read as the string 0, 0
+// (prefix 0, suffix 0); nothing stored there is looked at, so a clear code
+// only resets FNextFree. An entry's string is kept two ways: prefix code and
+// last value, for the general walk; and, when its length is known, the last
+// 1 to 8 values in one 64-bit chunk and the entry for the rest, so the common
+// short string is a single store. A length of 0 marks an entry whose string
+// can still change (its prefix was undefined when it was made, which only
+// corrupt data does); such strings take the bounded walk.
 class TLZWDecoder {
  public:
-  TLZWDecoder(TStream& stream, const TWarningSink& warn, int rootBits)
+  TLZWDecoder(TStream& stream, const TWarningSink& warn, int rootBits, std::uint8_t fill)
       : FReader(stream, warn),
         FRootBits(rootBits),
         FClear(1 << rootBits),
-        FEnd(FClear + 1) {
-    for (int i = 0; i < FClear; ++i) {
-      FPrefix[i] = 0;
-      FSuffix[i] = static_cast<std::uint8_t>(i);
-      FLength[i] = 1;
-    }
-    // An undefined entry reads as prefix 0, suffix 0: the string 0, 0.
-    std::fill(FPrefix + FClear, FPrefix + kTableSize, std::uint16_t{0});
-    std::fill(FSuffix + FClear, FSuffix + kTableSize, std::uint8_t{0});
-    std::fill(FLength + FClear, FLength + kTableSize, std::uint16_t{2});
-    FNextFree = FClear + 2;
+        FEnd(FClear + 1),
+        FFill(fill) {
+    for (int i = 0; i < FClear; ++i) SetFixed(i, static_cast<std::uint8_t>(i), 1);
+    // The clear and end codes are never defined; the end code may still
+    // stand as a prefix after a clear.
+    SetFixed(FClear, 0, 2);
+    SetFixed(FEnd, 0, 2);
     ResetTable();
   }
 
@@ -84,6 +91,7 @@ class TLZWDecoder {
   int Fill(TRowCursor& out, std::size_t& surplus) {
     surplus = 0;
     for (;;) {
+      if (!FFresh && !FFinished && !FastRun(out)) return 0;
       const std::uint8_t* string;
       int length = Step(out.Pos, out.Left, string);
       if (length < 0) return length;
@@ -122,6 +130,85 @@ class TLZWDecoder {
   void SkipRest() { FReader.SkipSubBlocks(); }
 
  private:
+  // The common case, with the state in registers (the byte stores could
+  // alias it in members): a data code whose bits are at hand and whose
+  // string has a known length and fits into the row. Stops before any other
+  // code and leaves it to Step. Answers false when the frame is full.
+  bool FastRun(TRowCursor& out) {
+    TCodeReader::TState bits = FReader.Save();
+    const std::uint8_t* block = FReader.Block();
+    std::uint8_t* pos = out.Pos;
+    std::size_t left = out.Left;
+    int nextFree = FNextFree;
+    int width = FCodeWidth;
+    int widthLimit = FWidthLimit;
+    int prev = FPrev;
+    int first = FFirst;
+    bool full = false;
+    for (;;) {
+      if (bits.bitCount <= width && !TCodeReader::TopUpFast(bits, block)) break;
+      const int code = static_cast<int>(bits.bits & ((1u << width) - 1));
+      int known;  // the entry whose string is written
+      std::size_t length;
+      if (code < nextFree) {
+        if (static_cast<unsigned>(code - FClear) <= 1) break;  // clear or end code
+        known = code;
+        length = FLength[code];
+        if (length == 0 || length > left) break;
+      } else {
+        // Not yet in the table: the previous string and its own first value.
+        if (prev >= nextFree) break;
+        known = prev;
+        length = FLength[prev];
+        if (length == 0 || length + 1 > left) break;
+      }
+      if (left - length >= 8) {
+        WriteChunks(known, length, pos);
+      } else {
+        WriteString(known, pos, static_cast<int>(length));
+      }
+      if (known != code) pos[length++] = static_cast<std::uint8_t>(first);  // after the chunk store
+      bits.bits >>= width;
+      bits.bitCount -= width;
+
+      const int newFirst = FFirstValue[known];
+      if (nextFree < kTableSize) {
+        MakeEntry(nextFree, prev, newFirst);
+        ++nextFree;
+        if (nextFree >= widthLimit && widthLimit < kTableSize) {
+          widthLimit *= 2;
+          ++width;
+        }
+      }
+      prev = code;
+      first = newFirst;
+      pos += length;
+      left -= length;
+      if (left == 0) {
+        out.Pos = pos;
+        out.Left = 0;
+        if (!out.NextRow()) {
+          full = true;
+          break;
+        }
+        pos = out.Pos;
+        left = out.Left;
+      }
+    }
+    // A chunk store may have run up to 7 bytes past the last string, into
+    // pixels of this row not decoded yet: give them their fill value back.
+    std::memset(pos, FFill, std::min<std::size_t>(left, 7));
+    FReader.Restore(bits);
+    out.Pos = pos;
+    out.Left = left;
+    FNextFree = nextFree;
+    FCodeWidth = width;
+    FWidthLimit = widthLimit;
+    FPrev = prev;
+    FFirst = first;
+    return !full;
+  }
+
   // Processes the next code (and any clear codes before it). Answers the
   // length of its string, written to `room` bytes at `dest` when it fits
   // there and to the scratch buffer otherwise, with `string` set to it; or
@@ -166,8 +253,7 @@ class TLZWDecoder {
       std::uint8_t* target = static_cast<std::size_t>(length) <= room ? dest : FScratch;
       first = WriteString(code, target, length);
       string = target;
-    } else if (code >= FNextFree && FLength[FPrev] != 0) {
-      // Not yet in the table: the previous string and its own first value.
+    } else if (code >= FNextFree && FPrev < FNextFree && FLength[FPrev] != 0) {
       length = FLength[FPrev] + 1;
       std::uint8_t* target = static_cast<std::size_t>(length) <= room ? dest : FScratch;
       target[length - 1] = static_cast<std::uint8_t>(FFirst);
@@ -178,11 +264,7 @@ class TLZWDecoder {
     }
 
     if (FNextFree < kTableSize) {
-      FPrefix[FNextFree] = static_cast<std::uint16_t>(FPrev);
-      FSuffix[FNextFree] = static_cast<std::uint8_t>(first);
-      FLength[FNextFree] = FPrev < FNextFree && FLength[FPrev] != 0
-                               ? static_cast<std::uint16_t>(FLength[FPrev] + 1)
-                               : std::uint16_t{0};
+      MakeEntry(FNextFree, FPrev, first);
       ++FNextFree;
       if (FNextFree >= FWidthLimit && FWidthLimit < kTableSize) {
         FWidthLimit *= 2;
@@ -194,7 +276,52 @@ class TLZWDecoder {
     return length;
   }
 
-  // Writes the `length` values of a code with a known length; answers its first value.
+  // Defines entry `at`: the string of `prev` and the value `first`.
+  void MakeEntry(int at, int prev, int first) {
+    FPrefix[at] = static_cast<std::uint16_t>(prev);
+    FSuffix[at] = static_cast<std::uint8_t>(first);
+    const int prevLength = prev < at ? FLength[prev] : 0;
+    if (prevLength == 0) {
+      FLength[at] = 0;
+      return;
+    }
+    FLength[at] = static_cast<std::uint16_t>(prevLength + 1);
+    FFirstValue[at] = FFirstValue[prev];
+    const int used = prevLength & 7;  // values in the previous string's last chunk
+    if (used == 0) {
+      FChunk[at] = static_cast<std::uint64_t>(first);
+      FChunkPrefix[at] = static_cast<std::uint16_t>(prev);
+    } else {
+      FChunk[at] = FChunk[prev] | static_cast<std::uint64_t>(first) << (8 * used);
+      FChunkPrefix[at] = FChunkPrefix[prev];
+    }
+  }
+
+  void SetFixed(int at, std::uint8_t value, int length) {
+    FPrefix[at] = 0;
+    FSuffix[at] = value;
+    FLength[at] = static_cast<std::uint16_t>(length);
+    FFirstValue[at] = value;
+    FChunk[at] = value;
+    FChunkPrefix[at] = 0;
+  }
+
+  // Writes a string of known length by chunks: the last chunk first, with
+  // one 64-bit store that runs up to 7 bytes past the string (the caller has
+  // that room), then whole chunks backwards.
+  void WriteChunks(int code, std::size_t length, std::uint8_t* target) const {
+    std::uint8_t* p = target + length - (((length - 1) & 7) + 1);
+    StoreLittleEndian64(p, FChunk[code]);
+    code = FChunkPrefix[code];
+    while (p > target) {
+      p -= 8;
+      StoreLittleEndian64(p, FChunk[code]);
+      code = FChunkPrefix[code];
+    }
+  }
+
+  // Writes the `length` values of a code with a known length, exactly;
+  // answers its first value.
   int WriteString(int code, std::uint8_t* target, int length) const {
     std::uint8_t* p = target + length - 1;
     while (code >= FClear) {
@@ -217,6 +344,12 @@ class TLZWDecoder {
     }
     int steps = 0;
     while (code >= FClear) {
+      if (code >= FNextFree) {
+        // Undefined: suffix 0 and prefix 0.
+        *--p = 0;
+        code = 0;
+        break;
+      }
       if (FPrefix[code] == code || ++steps > kTableSize) RaiseGIFError(sCircularTableEntry);
       *--p = FSuffix[code];
       code = FPrefix[code];
@@ -234,11 +367,6 @@ class TLZWDecoder {
 
   // Forgets the entries made since the last clear.
   void ResetTable() {
-    for (int i = FClear + 2; i < FNextFree; ++i) {
-      FPrefix[i] = 0;
-      FSuffix[i] = 0;
-      FLength[i] = 2;
-    }
     FCodeWidth = FRootBits + 1;
     FWidthLimit = 2 * FClear;
     FNextFree = FClear + 2;
@@ -248,6 +376,7 @@ class TLZWDecoder {
   const int FRootBits;
   const int FClear;
   const int FEnd;
+  const std::uint8_t FFill;
   int FCodeWidth = 0;
   int FWidthLimit = 0;
   int FNextFree = 0;
@@ -255,9 +384,13 @@ class TLZWDecoder {
   int FFirst = 0;  // first value of the previous code's string (may exceed 8 bits right after a clear)
   bool FFresh = true;
   bool FFinished = false;
+  // Left uninitialized past the end code: entries are written before they are read.
   std::uint16_t FPrefix[kTableSize];
   std::uint8_t FSuffix[kTableSize];
   std::uint16_t FLength[kTableSize];
+  std::uint8_t FFirstValue[kTableSize];
+  std::uint64_t FChunk[kTableSize];
+  std::uint16_t FChunkPrefix[kTableSize];
   // A string holds at most one value per entry, a root and one more.
   std::uint8_t FScratch[kTableSize + 2];
 };
@@ -271,7 +404,7 @@ void DecodeLZW(TStream& stream, std::uint8_t* pixels, std::size_t width, std::si
 
   std::uint8_t rootBits;
   if (stream.Read(&rootBits, 1) != 1) return;
-  TLZWDecoder decoder(stream, warn, std::min<int>(rootBits, kMaxRootBits));
+  TLZWDecoder decoder(stream, warn, std::min<int>(rootBits, kMaxRootBits), fill);
 
   std::size_t surplus = 0;
   if (count > 0) {

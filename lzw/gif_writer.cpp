@@ -14,15 +14,16 @@ TGIFWriter::~TGIFWriter() {
 }
 
 std::size_t TGIFWriter::Write(const void* buffer, std::size_t count) {
-  // Only data makes a block pending: an empty write must not end in a
-  // zero-length block, which a reader would take for the terminator.
-  if (count > 0) FPending = true;
   const auto* bytes = static_cast<const std::uint8_t*>(buffer);
   std::size_t left = count;
   while (left > 0) {
     std::size_t part = std::min(left, static_cast<std::size_t>(kBlockSize - FBlockFill));
     std::memcpy(FBlock + FBlockFill, bytes, part);
     FBlockFill += static_cast<int>(part);
+    // Set per part: a flush in the middle of this call clears it, and the
+    // bytes after that flush are pending again. An empty write leaves it
+    // alone, so no zero-length block (a terminator to readers) is written.
+    FPending = true;
     bytes += part;
     left -= part;
     if (FBlockFill == kBlockSize) FlushBlock();

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <sys/stat.h>
+
 #include "platform/exception.h"
 
 namespace animgraph {
@@ -105,6 +107,13 @@ TFileStream::TFileStream(const std::string& fileName, unsigned mode) : FFileName
     }
   }
   FFile = std::fopen(fileName.c_str(), how);
+  struct stat info;
+  if (FFile != nullptr && fstat(fileno(FFile), &info) == 0 && S_ISDIR(info.st_mode)) {
+    // A directory opens for reading on this platform but holds no bytes.
+    std::fclose(FFile);
+    FFile = nullptr;
+    errno = EISDIR;
+  }
   if (FFile == nullptr) {
     std::string reason = std::strerror(errno);
     if (mode == fmCreate) throw EFCreateError("Cannot create file \"" + fileName + "\". " + reason);

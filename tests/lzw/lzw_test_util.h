@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lzw/decoder.h"
+#include "lzw/encoding_kind.h"
 #include "platform/stream.h"
 
 namespace animgraph::lzwtest {

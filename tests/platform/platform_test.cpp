@@ -32,6 +32,7 @@ TEST(Platform, FileThatCannotBeOpenedNamesItselfAndTheReason) {
   } catch (const EFOpenError& e) {
     EXPECT_EQ(e.Message(), "Cannot open file \"/nonexistent/dir/x.gif\". No such file or directory");
   }
+  EXPECT_THROW(TFileStream(testing::TempDir(), fmOpenRead), EFOpenError) << "a directory is no file";
 }
 
 TEST(Platform, FileStreamWritesAndReadsBack) {

@@ -1,0 +1,34 @@
+# make build | make test | make bench    (BUILD_DIR=... to build elsewhere)
+BUILD_DIR ?= build
+BUILD_TYPE ?= Release
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+
+.PHONY: all deps configure build test bench clean
+
+all: build
+
+deps:
+	@scripts/deps.sh
+
+# Ninja when it is there; an existing build folder keeps the generator it has.
+configure: deps
+	@if [ -f "$(BUILD_DIR)/CMakeCache.txt" ]; then \
+	  cmake -S . -B "$(BUILD_DIR)" -DCMAKE_BUILD_TYPE=$(BUILD_TYPE); \
+	elif command -v ninja >/dev/null 2>&1; then \
+	  cmake -S . -B "$(BUILD_DIR)" -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE); \
+	else \
+	  cmake -S . -B "$(BUILD_DIR)" -DCMAKE_BUILD_TYPE=$(BUILD_TYPE); \
+	fi
+
+build: configure
+	cmake --build "$(BUILD_DIR)" --parallel $(JOBS)
+
+test: build
+	cd "$(BUILD_DIR)" && ctest --output-on-failure -j2
+
+bench: build
+	@test -x "$(BUILD_DIR)/animgraph_bench" || { echo "animgraph_bench was not built (is libgif-dev installed?)" >&2; exit 1; }
+	"$(BUILD_DIR)/animgraph_bench"
+
+clean:
+	rm -rf "$(BUILD_DIR)"

@@ -1,0 +1,148 @@
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/cli.h"
+#include "gif/application_extension.h"
+#include "gif/document.h"
+#include "gif/graphic_control_extension.h"
+#include "gif/text_extension.h"
+
+namespace animgraph::cli {
+namespace {
+
+// Keys in the documented order, not sorted.
+using json = nlohmann::ordered_json;
+
+const char* ExtensionName(const TGIFExtension* ext) {
+  if (dynamic_cast<const TGIFGraphicControlExtension*>(ext)) return "graphic_control";
+  if (dynamic_cast<const TGIFCommentExtension*>(ext)) return "comment";
+  if (dynamic_cast<const TGIFTextExtension*>(ext)) return "plain_text";
+  if (dynamic_cast<const TGIFAppExtNSLoop*>(ext)) return "loop";
+  if (dynamic_cast<const TGIFApplicationExtension*>(ext)) return "application";
+  return "unknown";
+}
+
+// The first looping extension in frame order decides, as it does for playback.
+std::optional<unsigned> LoopCount(const TAnimgraph& image) {
+  const TAnimgraphList& frames = image.Frames();
+  for (int f = 0; f < frames.ItemCount(); ++f) {
+    const TGIFExtensionList& exts = frames.FrameAt(f)->Extensions();
+    for (int e = 0; e < exts.ItemCount(); ++e)
+      if (auto* loop = dynamic_cast<const TGIFAppExtNSLoop*>(exts.ExtensionAt(e))) return loop->FLoopCount;
+  }
+  return std::nullopt;
+}
+
+const char* VersionName(TStreamVersion version) {
+  switch (version) {
+    case sv87a: return "87a";
+    case sv89a: return "89a";
+    default: return nullptr;
+  }
+}
+
+json FrameJson(const TGIFSubImage& frame) {
+  json j;
+  j["left"] = frame.Left();
+  j["top"] = frame.Top();
+  j["width"] = frame.Width();
+  j["height"] = frame.Height();
+  j["interlaced"] = frame.IsInterlaced();
+  j["local_colors"] = frame.LocalColors().Count();
+  const TGIFGraphicControlExtension* gce = frame.ControlExt();
+  j["delay"] = gce ? json(gce->FrameDelay()) : json(nullptr);
+  j["disposal"] = gce ? json(static_cast<int>(gce->FrameDisposal())) : json(nullptr);
+  j["transparent_index"] = gce && gce->HasTransparentIndex() ? json(gce->TransparentIndex()) : json(nullptr);
+  j["empty"] = frame.IsEmpty();
+  json exts = json::array();
+  const TGIFExtensionList& list = frame.Extensions();
+  for (int e = 0; e < list.ItemCount(); ++e) exts.push_back(ExtensionName(list.ExtensionAt(e)));
+  j["extensions"] = std::move(exts);
+  return j;
+}
+
+json DocumentJson(const TAnimgraph& image, const std::vector<std::string>& warnings) {
+  const TScreenDescriptorRec& screen = image.Header().Screen();
+  json j;
+  const char* version = VersionName(image.StreamVersion());
+  j["version"] = version ? json(version) : json(nullptr);
+  j["width"] = screen.LogicalWidth;
+  j["height"] = screen.LogicalHeight;
+  j["global_colors"] = image.Header().GlobalColors().Count();
+  j["background_index"] = screen.BackgroundIndex;
+  j["aspect"] = screen.AspectByte;
+  std::optional<unsigned> loop = LoopCount(image);
+  j["loop_count"] = loop ? json(*loop) : json(nullptr);
+  json frames = json::array();
+  for (int f = 0; f < image.Frames().ItemCount(); ++f) frames.push_back(FrameJson(*image.Frames().FrameAt(f)));
+  j["frames"] = std::move(frames);
+  j["warnings"] = warnings;
+  return j;
+}
+
+void PrintSummary(const std::string& fileName, const TAnimgraph& image, const std::vector<std::string>& warnings) {
+  const TScreenDescriptorRec& screen = image.Header().Screen();
+  const TAnimgraphList& frames = image.Frames();
+  const char* version = VersionName(image.StreamVersion());
+  std::cout << fileName << ": GIF" << (version ? version : " (no frames)") << ", screen " << screen.LogicalWidth
+            << "x" << screen.LogicalHeight << ", " << frames.ItemCount()
+            << (frames.ItemCount() == 1 ? " frame" : " frames") << '\n';
+  std::cout << "  global colors " << image.Header().GlobalColors().Count() << ", background index "
+            << int(screen.BackgroundIndex) << ", aspect " << int(screen.AspectByte) << '\n';
+  if (std::optional<unsigned> loop = LoopCount(image))
+    std::cout << "  loop " << (*loop == 0 ? std::string("forever") : std::to_string(*loop) + " times") << '\n';
+  for (int f = 0; f < frames.ItemCount(); ++f) {
+    const TGIFSubImage& frame = *frames.FrameAt(f);
+    std::cout << "  frame " << f << ": ";
+    if (frame.IsEmpty())
+      std::cout << "no image";
+    else
+      std::cout << frame.Width() << "x" << frame.Height() << " at " << frame.Left() << "," << frame.Top();
+    if (frame.IsInterlaced()) std::cout << ", interlaced";
+    if (frame.LocalColors().Count() > 0) std::cout << ", local colors " << frame.LocalColors().Count();
+    if (const TGIFGraphicControlExtension* gce = frame.ControlExt()) {
+      std::cout << ", delay " << gce->FrameDelay() << ", disposal " << int(gce->FrameDisposal());
+      if (gce->HasTransparentIndex()) std::cout << ", transparent " << int(gce->TransparentIndex());
+    }
+    const TGIFExtensionList& exts = frame.Extensions();
+    if (exts.ItemCount() > 0) {
+      std::cout << "; extensions";
+      for (int e = 0; e < exts.ItemCount(); ++e) std::cout << (e ? ", " : " ") << ExtensionName(exts.ExtensionAt(e));
+    }
+    std::cout << '\n';
+  }
+  for (const std::string& w : warnings) std::cout << "  warning: " << w << '\n';
+}
+
+}  // namespace
+
+int RunInfo(const std::string& fileName, bool asJson) {
+  TAnimgraph image;
+  std::vector<std::string> warnings;
+  image.OnParseWarning = [&warnings](TObject*, int, const std::string& message) { warnings.push_back(message); };
+  std::optional<std::string> error;
+  try {
+    image.LoadFromFile(fileName);
+  } catch (...) {
+    error = CurrentExceptionMessage();
+  }
+  // A failed load keeps what was read before the failure: show it either way.
+  if (asJson) {
+    json j = DocumentJson(image, warnings);
+    if (error) j["error"] = *error;
+    std::cout << j.dump(2) << '\n';
+  } else if (!error || image.Frames().ItemCount() > 0 || !warnings.empty()) {
+    PrintSummary(fileName, image, warnings);
+  }
+  if (error) {
+    PrintError(fileName, *error);
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace animgraph::cli

@@ -1,0 +1,68 @@
+// Inputs the fuzzers found, kept as fixtures in tests/data/fuzz: each loads
+// with the result it should have, and what loaded survives a save with
+// either encoder.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "gif/document.h"
+#include "tests/support/gif_bytes.h"
+
+namespace animgraph::test {
+namespace {
+
+std::string FixturePath(const std::string& name) { return DataPath("fuzz/" + name); }
+
+std::vector<TGIFSubImage*> ImageFrames(TAnimgraph& image) {
+  std::vector<TGIFSubImage*> frames;
+  for (int i = 0; i < image.Frames().ItemCount(); ++i) {
+    if (!image.Frames().FrameAt(i)->IsEmpty()) frames.push_back(image.Frames().FrameAt(i));
+  }
+  return frames;
+}
+
+// The load_save fuzzer's property: saved with LZW and with RLE, the image
+// loads back with the same frames, bounds and pixels.
+void ExpectRoundTrip(TAnimgraph& image, const std::string& name) {
+  for (TEncodingKind kind : {enLZW, enRLE}) {
+    SCOPED_TRACE(name + (kind == enRLE ? " RLE" : " LZW"));
+    image.EncodingKind = kind;
+    TMemoryStream saved;
+    ASSERT_NO_THROW(image.SaveToStream(saved));
+    WatchedImage copy;
+    ASSERT_EQ(copy.Load(saved.Bytes()), "");
+    std::vector<TGIFSubImage*> a = ImageFrames(image);
+    std::vector<TGIFSubImage*> b = ImageFrames(copy.Image);
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      EXPECT_EQ(a[i]->FrameBounds(), b[i]->FrameBounds()) << "frame " << i;
+      ASSERT_EQ(a[i]->PixelCount(), b[i]->PixelCount()) << "frame " << i;
+      EXPECT_EQ(std::memcmp(a[i]->Pixels(), b[i]->Pixels(), a[i]->PixelCount()), 0) << "frame " << i;
+    }
+    EXPECT_EQ(copy.Image.GetWidth(), image.GetWidth());
+    EXPECT_EQ(copy.Image.GetHeight(), image.GetHeight());
+  }
+}
+
+// A frame whose read fails after its descriptor is destroyed while the
+// screen has not yet grown to the frames before it. Its destruction used to
+// go through the bounds setter: at 2,2 the screen refused to shrink below
+// the first frame and the exception left the destructor (terminate); at 6,6
+// the dropped frame grew the screen to 7x6.
+TEST(FuzzRegression, FrameDroppedByAFailedLoadLeavesTheScreenAlone) {
+  for (const char* name : {"dropped-frame-outside-screen.gif", "dropped-frame-past-screen.gif"}) {
+    SCOPED_TRACE(name);
+    WatchedImage w;
+    EXPECT_EQ(w.Load(ReadFileBytes(FixturePath(name))), "Premature end of data");
+    ASSERT_EQ(w.Image.Frames().ItemCount(), 1);
+    EXPECT_EQ(w.Image.GetWidth(), 4);
+    EXPECT_EQ(w.Image.GetHeight(), 4);
+    ExpectRoundTrip(w.Image, name);
+  }
+}
+
+}  // namespace
+}  // namespace animgraph::test

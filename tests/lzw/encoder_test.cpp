@@ -1,0 +1,176 @@
+// Image data bytes and code streams written by the LZW encoder and the
+// sub-block writer.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gif/error.h"
+#include "gif/messages.h"
+#include "lzw/encoder.h"
+#include "lzw/gif_writer.h"
+#include "platform/exception.h"
+#include "tests/lzw/lzw_test_util.h"
+
+namespace animgraph::lzwtest {
+namespace {
+
+TEST(EncodeLZWData, FixedOutputs) {
+  const Bytes empty8 = {0x08, 0x02, 0x01, 0x01, 0x00};
+  const Bytes empty2 = {0x02, 0x01, 0x05, 0x00};
+  struct TCase {
+    const char* name;
+    int bitsPerPixel;
+    Bytes pixels;
+    int width, height;
+    Bytes expected;
+  };
+  const TCase cases[] = {
+      // No pixels: the end code alone, no clear code in front.
+      {"no_pixels", 8, {}, 5, 5, empty8},
+      {"zero_width", 8, {1, 2}, 0, 2, empty8},
+      {"zero_height", 8, {1, 2}, 2, 0, empty8},
+      {"one_bit_no_pixels", 1, {}, 0, 0, empty2},
+      // Minimum code size 2, codes clear 4, pixel 0, end 5 at 3 bits.
+      {"one_pixel_two_colors", 1, {0}, 1, 1, {0x02, 0x02, 0x44, 0x01, 0x00}},
+  };
+  for (const TCase& c : cases) {
+    for (int kind : {enLZW, enRLE}) {
+      SCOPED_TRACE(std::string(c.name) + (kind == enRLE ? " rle" : " lzw"));
+      EXPECT_EQ(Encode(kind, c.bitsPerPixel, c.pixels, c.width, c.height), c.expected);
+    }
+  }
+}
+
+TEST(EncodeLZWData, ColorCountIsChecked) {
+  for (int kind : {enLZW, enRLE}) {
+    SCOPED_TRACE(kind);
+    // One below the count is fine.
+    EXPECT_NO_THROW(Encode(kind, 8, {1, 2, 3, 15}, 4, 1, false, 16));
+    TMemoryStream out;
+    const Bytes pixels = {1, 2, 3, 16};
+    try {
+      EncodeLZWData(out, static_cast<TEncodingKind>(kind), 8, 16, pixels.data(), false, 4, 1);
+      ADD_FAILURE() << "no exception";
+    } catch (const GIFException& e) {
+      EXPECT_EQ(e.Message(), sColorNotInTable);
+    }
+    // What was produced stays, the partial block included, without a terminator.
+    const Bytes& written = out.Bytes();
+    ASSERT_GE(written.size(), 3u);
+    EXPECT_EQ(written[0], 8);
+    EXPECT_EQ(written.size(), 2u + written[1]);
+    EXPECT_NE(written.back(), 0);
+  }
+}
+
+TEST(EncodeLZWData, MinimumCodeSizeFromBitsPerPixel) {
+  for (int bits = 1; bits <= 8; ++bits) {
+    SCOPED_TRACE(bits);
+    Bytes data = Encode(enLZW, bits, {0, 1, 0, 1}, 4, 1);
+    const int rootBits = bits < 2 ? 2 : bits;
+    EXPECT_EQ(data[0], rootBits);
+    std::vector<TCode> codes = ListCodes(data);
+    ASSERT_FALSE(codes.empty());
+    EXPECT_EQ(codes.front(), (TCode{1 << rootBits, rootBits + 1}));
+    EXPECT_EQ(codes.back().code, (1 << rootBits) + 1);
+  }
+}
+
+// With 8 bits per pixel and pixels that rarely repeat, nearly every pixel is a
+// code: the widths step at 512, 1024 and 2048 entries and the table clears
+// after code 4094 has been assigned.
+TEST(EncodeLZWData, WidthStepsAndTableFullClear) {
+  Bytes pixels = RandomPixels(20000, 256, 7);
+  Bytes data = Encode(enLZW, 8, pixels, 200, 100);
+  std::vector<TCode> codes = ListCodes(data);
+  ASSERT_GT(codes.size(), 3841u);
+  EXPECT_EQ(codes[0], (TCode{256, 9}));
+  // Code k after the clear goes out while the next code to assign is 257 + k.
+  for (int k = 1; k <= 3838; ++k) {
+    int nextCode = 257 + k;
+    int width = nextCode <= 512 ? 9 : nextCode <= 1024 ? 10 : nextCode <= 2048 ? 11 : 12;
+    ASSERT_EQ(codes[k].width, width) << "code " << k;
+    ASSERT_LT(codes[k].code, nextCode - 1 + (k > 1)) << "code " << k;
+  }
+  // The prefix code with code 4094 assigned, then a 12-bit clear, then 9 bits again.
+  EXPECT_EQ(codes[3839], (TCode{256, 12}));
+  EXPECT_EQ(codes[3840].width, 9);
+}
+
+// The writer cuts 255-byte blocks as soon as they are full and never writes
+// an empty block; the target sees one write per block.
+TEST(TGIFWriter, SubBlockGrouping) {
+  const std::vector<std::pair<std::size_t, std::vector<std::size_t>>> cases = {
+      {1, {2}}, {254, {255}}, {255, {256}}, {256, {256, 2}}, {510, {256, 256}}, {511, {256, 256, 2}}};
+  for (const auto& [count, writes] : cases) {
+    for (bool bytewise : {false, true}) {
+      SCOPED_TRACE(std::to_string(count) + (bytewise ? " bytewise" : ""));
+      Bytes data = RandomPixels(count, 256, static_cast<std::uint32_t>(count));
+      TRecordingStream target;
+      {
+        TGIFWriter writer(target);
+        if (bytewise) {
+          for (std::uint8_t b : data) writer.Write(&b, 1);
+        } else {
+          EXPECT_EQ(writer.Write(data.data(), data.size()), data.size());
+        }
+        writer.Write(data.data(), 0);
+        writer.Close();
+      }
+      EXPECT_EQ(target.Writes, writes);
+      Bytes framed = Concat({8}, target.Bytes());
+      framed.push_back(0);
+      EXPECT_EQ(framed, ImageData(8, data));
+    }
+  }
+}
+
+// Encoder output of every length from a few bytes to over 510: blocks of 255
+// with a shorter last one, the terminator right after, one write per block.
+TEST(EncodeLZWData, SubBlocksOfAnyCodeStreamLength) {
+  std::vector<bool> seen(520);
+  for (int width = 1; width <= 480; ++width) {
+    Bytes pixels = RandomPixels(static_cast<std::size_t>(width), 256, 99);
+    TRecordingStream target;
+    EncodeLZWData(target, enLZW, 8, 256, pixels.data(), false, width, 1);
+    const Bytes& data = target.Bytes();
+    std::vector<int> lengths = BlockLengths(data);
+    ASSERT_FALSE(lengths.empty());
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < lengths.size(); ++i) {
+      ASSERT_TRUE(i + 1 == lengths.size() ? lengths[i] > 0 : lengths[i] == 255) << width;
+      total += static_cast<std::size_t>(lengths[i]);
+    }
+    ASSERT_EQ(data.size(), 2 + total + lengths.size()) << width;
+    ASSERT_EQ(target.Writes.size(), 2 + lengths.size()) << width;
+    if (total < seen.size()) seen[total] = true;
+  }
+  for (std::size_t length : {254, 255, 256, 510}) EXPECT_TRUE(seen[length]) << length;
+}
+
+TEST(TGIFWriter, RefusesReadingAndSeeking) {
+  TMemoryStream target;
+  TGIFWriter writer(target);
+  std::uint8_t byte = 0;
+  auto expectRefused = [](auto operation) {
+    try {
+      operation();
+      ADD_FAILURE() << "no exception";
+    } catch (const GIFException&) {
+      ADD_FAILURE() << "a GIFException";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), sInvalidStreamOperation);
+    }
+  };
+  expectRefused([&] { writer.Read(&byte, 1); });
+  expectRefused([&] { writer.Seek(0, soBeginning); });
+  expectRefused([&] { writer.Position(); });
+  TGIFStream plain(target);
+  expectRefused([&] { plain.Write(&byte, 1); });
+  EXPECT_TRUE(target.Bytes().empty());
+}
+
+}  // namespace
+}  // namespace animgraph::lzwtest
