@@ -1,9 +1,9 @@
-# make build | make test | make bench    (BUILD_DIR=... to build elsewhere)
+# make build | make test | make bench | make sanitize | make fuzz    (BUILD_DIR=... to build elsewhere)
 BUILD_DIR ?= build
 BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps configure build test bench clean
+.PHONY: all deps configure build test bench sanitize fuzz clean
 
 all: build
 
@@ -29,6 +29,14 @@ test: build
 bench: build
 	@test -x "$(BUILD_DIR)/animgraph_bench" || { echo "animgraph_bench was not built (is libgif-dev installed?)" >&2; exit 1; }
 	"$(BUILD_DIR)/animgraph_bench"
+
+# The whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer (build-sanitize/).
+sanitize: deps
+	scripts/sanitize.sh
+
+# Each libFuzzer harness for FUZZ_SECONDS (default 60) seconds (clang, build-fuzz/).
+fuzz: deps
+	scripts/fuzz.sh
 
 clean:
 	rm -rf "$(BUILD_DIR)"
