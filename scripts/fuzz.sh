@@ -53,9 +53,11 @@ for h in $harnesses; do
   rm -rf "$work"
   mkdir -p "$work" "$artifacts"
   cp "$root/fuzz/corpus/$h"/* "$work"/
-  # Earlier findings are seeds too.
-  if [ "$h" = load_save_fuzzer ] && [ -d "$root/tests/data/fuzz" ]; then
-    cp "$root/tests/data/fuzz"/*.gif "$work"/ 2>/dev/null || true
+  # The test fixtures, earlier findings among them, are whole-file seeds too.
+  if [ "$h" = load_save_fuzzer ]; then
+    (cd "$root/tests/data" && find . -name '*.gif' -size -64k) | while read -r f; do
+      cp "$root/tests/data/$f" "$work/$(echo "${f#./}" | tr / _)"
+    done
   fi
   dict=""
   case "$h" in

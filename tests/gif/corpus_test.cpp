@@ -304,7 +304,36 @@ TEST(CorpusWuffs, ArtificialCornerCases) {
 }
 
 TEST(CorpusWuffs, ArtificialMetadataBlocks) {
-  // Graphic controls and loop counts where the recipes leave the policy open.
+  // Control blocks, tables and loop counts, also where the recipes leave the policy open.
+  {
+    WatchedImage w;
+    ASSERT_EQ(LoadFixture(w, "wuffs/artificial-gif/background-color.gif"), "");
+    EXPECT_EQ(w.Image.Header().Screen().BackgroundIndex, 3);
+    EXPECT_EQ(FirstLoop(w.Image)->FLoopCount, 1);
+    std::vector<TGIFSubImage*> images = Images(w.Image);
+    for (std::size_t k = 0; k < images.size(); ++k) {
+      ASSERT_NE(images[k]->ControlExt(), nullptr);
+      EXPECT_EQ(images[k]->ControlExt()->FrameDisposal(), dsRestoreBackground);
+      EXPECT_EQ(images[k]->ControlExt()->FrameDelay(), 10 * (k + 1));
+    }
+  }
+  {
+    WatchedImage w;
+    ASSERT_EQ(LoadFixture(w, "wuffs/artificial-gif/transparent-index.gif"), "");
+    std::vector<TGIFSubImage*> images = Images(w.Image);
+    EXPECT_FALSE(images.at(0)->HasTransparency());
+    EXPECT_TRUE(images.at(1)->HasTransparency());
+    EXPECT_EQ(images[1]->ControlExt()->TransparentIndex(), 0x1A);
+  }
+  {
+    // No global table, and only the first frame has a local one: the second
+    // frame has no colors at all (wuffs gives it an opaque black palette).
+    WatchedImage w;
+    ASSERT_EQ(LoadFixture(w, "wuffs/artificial-gif/empty-palette.gif"), "");
+    std::vector<TGIFSubImage*> images = Images(w.Image);
+    EXPECT_EQ(images.at(0)->EffectiveColors().Count(), 4);
+    EXPECT_EQ(images.at(1)->EffectiveColors().Count(), 0);
+  }
   {
     // Two controls in front of one frame: the frame's own is the first one
     // (200 ms); browsers and wuffs take the last (300 ms).
