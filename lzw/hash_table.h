@@ -22,6 +22,13 @@ class THashTable {
   void Store(std::uint32_t key, int code);
   // Answers the code stored for key, or -1.
   int Search(std::uint32_t key) const;
+  // Search that also answers in `slot` where Store would put the key: the
+  // empty slot that ended the search, or -1 when the probe cycle is full.
+  int Find(std::uint32_t key, int& slot) const;
+  // Store into the slot Find answered, with no other change in between.
+  void StoreAt(int slot, std::uint32_t key, int code) {
+    if (slot >= 0) FEntries[slot] = (key << 12) | (static_cast<std::uint32_t>(code) & 0xFFF);
+  }
 
   static int PrimaryHash(std::uint32_t key) { return static_cast<int>(((key >> 4) ^ key) % kSlots); }
   static int NextProbe(int slot) {

@@ -32,7 +32,8 @@ void TLZWEncoder::EncodePixels() {
   while (NextPixel()) {
     int c = ReadPixel();
     std::uint32_t key = (static_cast<std::uint32_t>(FPrefix) << 8) | static_cast<std::uint32_t>(c);
-    int found = FTable->Search(key);
+    int slot;
+    int found = FTable->Find(key, slot);
     if (found >= 0) {
       FPrefix = static_cast<std::int16_t>(found);
       continue;
@@ -42,7 +43,7 @@ void TLZWEncoder::EncodePixels() {
     if (FNextCode >= kLastCode) {
       EmitClear();
     } else {
-      FTable->Store(key, FNextCode);
+      FTable->StoreAt(slot, key, FNextCode);  // nothing touched the table since Find
       ++FNextCode;
     }
   }

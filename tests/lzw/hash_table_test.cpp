@@ -23,7 +23,10 @@ TEST(THashTable, StoreAndSearch) {
   table.Store((258u << 8) | 0x41, 259);
   EXPECT_EQ(table.Search(0x41), 258);
   EXPECT_EQ(table.Search((258u << 8) | 0x41), 259);
-  EXPECT_EQ(table.Search(0x42), -1);
+  int slot = -1;
+  EXPECT_EQ(table.Find(0x42, slot), -1);
+  table.StoreAt(slot, 0x42, 300);
+  EXPECT_EQ(table.Search(0x42), 300);
   table.Reset();
   EXPECT_EQ(table.Search(0x41), -1);
 }
@@ -44,6 +47,9 @@ TEST(THashTable, FullProbeCycleEnds) {
   for (int i = 0; i < 4004; ++i) ASSERT_EQ(table.Search(keys[i]), i % 4095) << i;
   EXPECT_EQ(table.Search(keys[4004]), -1);
   EXPECT_EQ(table.Search(keys[4005]), -1);
+  int slot = 0;
+  EXPECT_EQ(table.Find(keys[4005], slot), -1);
+  EXPECT_EQ(slot, -1);  // so the encoder's StoreAt drops it too
 }
 
 }  // namespace
