@@ -54,28 +54,26 @@ void TGIFSubImage::SetFrameBounds(std::uint16_t left, std::uint16_t top, std::ui
   if (warned) ReportWarning(kWarningSeverity, sScreenSizeExceeded);
 }
 
-void TAnimgraph::SetWidth(int value) {
-  if (value < 0 || value > kMaxScreenSide) RaiseGIFError(sWidthTooSmall);
+// One side of the logical screen: refused when it would cut off a frame or
+// pass the 16-bit field; a change notifies.
+void TAnimgraph::SetScreenSide(int value, bool horizontal) {
+  const char* refusal = horizontal ? sWidthTooSmall : sHeightTooSmall;
+  if (value < 0 || value > kMaxScreenSide) RaiseGIFError(refusal);
   for (int i = 0; i < FFrames.ItemCount(); ++i) {
     const TGIFSubImage* frame = FFrames.FrameAt(i);
-    if (static_cast<long>(frame->Left()) + frame->Width() > value) RaiseGIFError(sWidthTooSmall);
+    long edge = horizontal ? static_cast<long>(frame->Left()) + frame->Width()
+                           : static_cast<long>(frame->Top()) + frame->Height();
+    if (edge > value) RaiseGIFError(refusal);
   }
-  if (value != FHeaderItem.Screen().LogicalWidth) {
-    FHeaderItem.Screen().LogicalWidth = static_cast<std::uint16_t>(value);
+  std::uint16_t& side = horizontal ? FHeaderItem.Screen().LogicalWidth : FHeaderItem.Screen().LogicalHeight;
+  if (value != side) {
+    side = static_cast<std::uint16_t>(value);
     Changed(this);
   }
 }
 
-void TAnimgraph::SetHeight(int value) {
-  if (value < 0 || value > kMaxScreenSide) RaiseGIFError(sHeightTooSmall);
-  for (int i = 0; i < FFrames.ItemCount(); ++i) {
-    const TGIFSubImage* frame = FFrames.FrameAt(i);
-    if (static_cast<long>(frame->Top()) + frame->Height() > value) RaiseGIFError(sHeightTooSmall);
-  }
-  if (value != FHeaderItem.Screen().LogicalHeight) {
-    FHeaderItem.Screen().LogicalHeight = static_cast<std::uint16_t>(value);
-    Changed(this);
-  }
-}
+void TAnimgraph::SetWidth(int value) { SetScreenSide(value, true); }
+
+void TAnimgraph::SetHeight(int value) { SetScreenSide(value, false); }
 
 }  // namespace animgraph

@@ -91,6 +91,8 @@ class TAnimgraph : public TGraphic {
   TGIFWarning OnParseWarning;
 
  private:
+  void SetScreenSide(int value, bool horizontal);
+
   TAnimgraphList FFrames{this};
   TGIFHeader FHeaderItem{this};
   bool FLoading = false;
