@@ -72,14 +72,6 @@ void CompareFrames(TAnimgraph& original, TAnimgraph& copy, const char* kind) {
   }
 }
 
-bool HasUnwrittenTable(TAnimgraph& image) {
-  for (int i = 0; i < image.Frames().ItemCount(); ++i) {
-    TGIFSubImage* frame = image.Frames().FrameAt(i);
-    if (frame->IsEmpty() && frame->LocalColors().Count() > 0) return true;
-  }
-  return false;
-}
-
 void RoundTrip(TAnimgraph& image, TEncodingKind kind, const char* name) {
   image.EncodingKind = kind;
   TMemoryStream saved;
@@ -114,16 +106,7 @@ void RoundTrip(TAnimgraph& image, TEncodingKind kind, const char* name) {
     if (copy.Frames().ItemCount() == 0 && std::strcmp(e.what(), sUnsupportedVersion) == 0) return;
     Fail(name, std::string("second save failed: ") + e.what());
   }
-  // A frame without image is written without its local table, yet that
-  // table counts for the version and the screen's depth bits on the first
-  // save: those two bytes may differ then.
-  std::vector<std::uint8_t> first = saved.Bytes();
-  std::vector<std::uint8_t> second = again.Bytes();
-  if (HasUnwrittenTable(image) && first.size() == second.size() && first.size() > 10) {
-    second[4] = first[4];
-    second[10] = first[10];
-  }
-  if (second != first) Fail(name, "second save differs from the first");
+  if (again.Bytes() != saved.Bytes()) Fail(name, "second save differs from the first");
 }
 
 }  // namespace

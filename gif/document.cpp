@@ -100,7 +100,12 @@ TStreamVersion TAnimgraph::StreamVersion() const {
 
 int TAnimgraph::MaxColorDepth() const {
   int depth = FHeaderItem.ColorDepth();
-  for (int i = 0; i < FFrames.ItemCount(); ++i) depth = std::max(depth, FFrames.FrameAt(i)->ColorDepth());
+  // A frame without image is written without its local table, so that
+  // table must not shape the depth bits or the code size of the others.
+  for (int i = 0; i < FFrames.ItemCount(); ++i) {
+    const TGIFSubImage* frame = FFrames.FrameAt(i);
+    if (!frame->IsEmpty()) depth = std::max(depth, frame->ColorDepth());
+  }
   return depth;
 }
 

@@ -105,7 +105,8 @@ std::uint8_t TGIFSubImage::PixelAt(int x, int y) {
 }
 
 TStreamVersion TGIFSubImage::RequiredVersion() const {
-  if (FLocalColors.UsageSorted()) return sv89a;
+  // The local table is written only with an image.
+  if (FLocalColors.UsageSorted() && !IsEmpty()) return sv89a;
   TStreamVersion version = sv87a;
   for (int i = 0; i < FExtensionList.ItemCount(); ++i) {
     version = std::max(version, FExtensionList.ItemAt(i)->RequiredVersion());

@@ -64,5 +64,21 @@ TEST(FuzzRegression, FrameDroppedByAFailedLoadLeavesTheScreenAlone) {
   }
 }
 
+// A frame without image that carried a local table: the table is not
+// written, so it must not set the code size and the accepted indices of the
+// frames without a table of their own. It did, and the reloaded copy then
+// refused to save ("Color not in color table").
+TEST(FuzzRegression, UnwrittenLocalTableDoesNotShapeTheSave) {
+  WatchedImage w;
+  ASSERT_EQ(w.Load(ReadFileBytes(FixturePath("imageless-frame-with-local-table.gif"))), "");
+  ASSERT_GT(w.Image.Frames().FrameAt(0)->LocalColors().Count(), 0);
+  ASSERT_TRUE(w.Image.Frames().FrameAt(0)->IsEmpty());
+  Bytes first = w.Save();
+  WatchedImage copy;
+  ASSERT_EQ(copy.Load(first), "");
+  EXPECT_EQ(copy.Save(), first);
+  ExpectRoundTrip(w.Image, "imageless-frame-with-local-table.gif");
+}
+
 }  // namespace
 }  // namespace animgraph::test
