@@ -1,0 +1,89 @@
+// What we write, giflib reads: every real fixture saved with LZW and with
+// RLE decodes with giflib's DGifSlurp to exactly the indices we hold.
+
+#include <gtest/gtest.h>
+
+#include <gif_lib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "gif/document.h"
+#include "platform/exception.h"
+#include "tests/support/gif_bytes.h"
+
+namespace animgraph::test {
+namespace {
+
+struct MemoryReader {
+  const Bytes* Data;
+  std::size_t Position = 0;
+};
+
+int ReadFromMemory(GifFileType* gif, GifByteType* buffer, int count) {
+  auto* reader = static_cast<MemoryReader*>(gif->UserData);
+  std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(count), reader->Data->size() - reader->Position);
+  std::memcpy(buffer, reader->Data->data() + reader->Position, n);
+  reader->Position += n;
+  return static_cast<int>(n);
+}
+
+struct GifCloser {
+  void operator()(GifFileType* gif) const {
+    int error;
+    DGifCloseFile(gif, &error);
+  }
+};
+
+void ExpectGiflibReadsTheSame(TAnimgraph& image, const Bytes& saved, const std::string& what) {
+  MemoryReader reader{&saved};
+  int error = 0;
+  std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&reader, ReadFromMemory, &error));
+  ASSERT_NE(gif, nullptr) << what << ": " << GifErrorString(error);
+  ASSERT_EQ(DGifSlurp(gif.get()), GIF_OK) << what << ": " << GifErrorString(gif->Error);
+  EXPECT_EQ(gif->SWidth, image.GetWidth()) << what;
+  EXPECT_EQ(gif->SHeight, image.GetHeight()) << what;
+  int ours = 0;
+  for (int i = 0; i < image.Frames().ItemCount(); ++i) {
+    TGIFSubImage* frame = image.Frames().FrameAt(i);
+    if (frame->IsEmpty()) continue;
+    ASSERT_LT(ours, gif->ImageCount) << what;
+    const SavedImage& theirs = gif->SavedImages[ours++];
+    EXPECT_EQ(theirs.ImageDesc.Left, frame->Left()) << what << " frame " << i;
+    EXPECT_EQ(theirs.ImageDesc.Top, frame->Top()) << what << " frame " << i;
+    ASSERT_EQ(theirs.ImageDesc.Width, frame->Width()) << what << " frame " << i;
+    ASSERT_EQ(theirs.ImageDesc.Height, frame->Height()) << what << " frame " << i;
+    EXPECT_EQ(std::memcmp(theirs.RasterBits, frame->Pixels(), frame->PixelCount()), 0) << what << " frame " << i;
+  }
+  EXPECT_EQ(ours, gif->ImageCount) << what;
+}
+
+TEST(GiflibOracle, RecodedFixturesDecodeToTheSameIndices) {
+  int checked = 0;
+  for (const char* folder : {"corpus", "conformance/giflib", "conformance/wuffs"}) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(DataPath(folder))) {
+      if (entry.path().extension() != ".gif") continue;
+      WatchedImage w;
+      if (!w.Load(ReadFileBytes(entry.path().string())).empty() || w.Image.GetEmpty()) continue;
+      for (TEncodingKind kind : {enLZW, enRLE}) {
+        w.Image.EncodingKind = kind;
+        TMemoryStream saved;
+        try {
+          w.Image.SaveToStream(saved);
+        } catch (const Exception& e) {
+          // Indices outside their table are kept on load and refused on save.
+          EXPECT_STREQ(e.what(), "Color not in color table") << entry.path();
+          continue;
+        }
+        ExpectGiflibReadsTheSame(w.Image, saved.Bytes(),
+                                 entry.path().filename().string() + (kind == enRLE ? " RLE" : " LZW"));
+        ++checked;
+      }
+    }
+  }
+  EXPECT_GT(checked, 40);
+}
+
+}  // namespace
+}  // namespace animgraph::test
