@@ -24,17 +24,4 @@ int THashTable::Search(std::uint32_t key) const {
   return Find(key, slot);
 }
 
-int THashTable::Find(std::uint32_t key, int& slot) const {
-  const std::uint32_t wanted = key << 12;
-  slot = PrimaryHash(key);
-  for (int probe = 0; probe < kMaxProbes; ++probe) {
-    std::uint32_t entry = FEntries[slot];
-    if ((entry & kKeyMask) == kKeyMask) return -1;
-    if ((entry & kKeyMask) == wanted) return static_cast<int>(entry & 0xFFF);
-    slot = NextProbe(slot);
-  }
-  slot = -1;
-  return -1;
-}
-
 }  // namespace animgraph

@@ -24,7 +24,19 @@ class THashTable {
   int Search(std::uint32_t key) const;
   // Search that also answers in `slot` where Store would put the key: the
   // empty slot that ended the search, or -1 when the probe cycle is full.
-  int Find(std::uint32_t key, int& slot) const;
+  // Inline: it runs once per pixel.
+  int Find(std::uint32_t key, int& slot) const {
+    const std::uint32_t wanted = key << 12;
+    slot = PrimaryHash(key);
+    for (int probe = 0; probe < kMaxProbes; ++probe) {
+      std::uint32_t entry = FEntries[slot];
+      if ((entry & kKeyMask) == kKeyMask) return -1;
+      if ((entry & kKeyMask) == wanted) return static_cast<int>(entry & 0xFFF);
+      slot = NextProbe(slot);
+    }
+    slot = -1;
+    return -1;
+  }
   // Store into the slot Find answered, with no other change in between.
   void StoreAt(int slot, std::uint32_t key, int code) {
     if (slot >= 0) FEntries[slot] = (key << 12) | (static_cast<std::uint32_t>(code) & 0xFFF);
