@@ -19,7 +19,7 @@ using namespace animgraph;
 namespace {
 
 // Keeps each input fast: larger frames only cost time, the limit itself has tests.
-constexpr std::size_t kMaxPixels = std::size_t{1} << 22;
+constexpr std::size_t kMaxPixels = std::size_t{1} << 18;
 
 [[noreturn]] void Fail(const char* what, const std::string& detail) {
   std::fprintf(stderr, "load_save_fuzzer: %s: %s\n", what, detail.c_str());
