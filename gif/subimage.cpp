@@ -152,8 +152,8 @@ void TGIFSubImage::LoadFromStream(TStream& stream) {
   ReadExact(stream, bytes, kImageDescriptorSize);
   DecodeDescriptor(bytes, FDescriptor);
   if (Height() == 0 || Width() == 0) {
-    FDescriptor.ImageHeight = static_cast<std::uint16_t>(FOwnerImage->GetHeight());
-    FDescriptor.ImageWidth = static_cast<std::uint16_t>(FOwnerImage->GetWidth());
+    FDescriptor.ImageHeight = FOwnerImage != nullptr ? static_cast<std::uint16_t>(FOwnerImage->GetHeight()) : 0;
+    FDescriptor.ImageWidth = FOwnerImage != nullptr ? static_cast<std::uint16_t>(FOwnerImage->GetWidth()) : 0;
     ReportWarning(kWarningSeverity, sScreenSizeExceeded);
   }
   if (FDescriptor.DescriptorFlags & kLocalTableFlag) {
