@@ -248,16 +248,21 @@ void TGIFGlobalColorMap::ReportWarning(int severity, const std::string& message)
   FOwnerHeader->OwnerImage()->ReportWarning(this, severity, message);
 }
 
+template <typename Action>
+void TGIFGlobalColorMap::ForEachUsingFrame(Action action) {
+  TAnimgraph* image = FOwnerHeader != nullptr ? FOwnerHeader->OwnerImage() : nullptr;
+  if (image == nullptr) return;
+  TAnimgraphList& frames = image->Frames();
+  for (int i = 0; i < frames.ItemCount(); ++i) {
+    TGIFSubImage& frame = *frames.FrameAt(i);
+    if (&frame.EffectiveColors() == this) action(frame);
+  }
+}
+
 void TGIFGlobalColorMap::CountUsage(TColorUsageArray& usage) {
   for (int i = 0; i < FUsed; ++i) usage[static_cast<std::size_t>(i)] = TColorUsage{0, i};
   if (FOwnerHeader == nullptr) return;
-  if (TAnimgraph* image = FOwnerHeader->OwnerImage()) {
-    TAnimgraphList& frames = image->Frames();
-    for (int i = 0; i < frames.ItemCount(); ++i) {
-      TGIFSubImage& frame = *frames.FrameAt(i);
-      if (&frame.EffectiveColors() == this) CountFramePixels(frame, usage);
-    }
-  }
+  ForEachUsingFrame([&usage](TGIFSubImage& frame) { CountFramePixels(frame, usage); });
   // The background color paints the screen even when no pixel uses it, so
   // it must survive the sort: one use keeps it out of the dropped colors.
   const int background = FOwnerHeader->Screen().BackgroundIndex;
@@ -268,13 +273,7 @@ void TGIFGlobalColorMap::CountUsage(TColorUsageArray& usage) {
 
 void TGIFGlobalColorMap::RemapPixels(const TColorIndexMap& map) {
   if (FOwnerHeader == nullptr) return;
-  if (TAnimgraph* image = FOwnerHeader->OwnerImage()) {
-    TAnimgraphList& frames = image->Frames();
-    for (int i = 0; i < frames.ItemCount(); ++i) {
-      TGIFSubImage& frame = *frames.FrameAt(i);
-      if (&frame.EffectiveColors() == this) RemapFrame(frame, map);
-    }
-  }
+  ForEachUsingFrame([&map](TGIFSubImage& frame) { RemapFrame(frame, map); });
   // The background index points into this table too. An index beyond the
   // table maps to itself and so stays as it was.
   std::uint8_t& background = FOwnerHeader->Screen().BackgroundIndex;

@@ -35,7 +35,8 @@ class TGIFColorMap : public TPersistent {
   const char* ClassName() const override { return "TGIFColorMap"; }
 
   virtual void ReportWarning(int severity, const std::string& message) = 0;
-  // usage[i] = (0, i) for every entry, then one use per pixel of the frames concerned.
+  // usage[i] = (0, i) for every entry, then one use per pixel of the frames
+  // concerned (the global table also counts its background color as used).
   virtual void CountUsage(TColorUsageArray& usage) = 0;
   // Pixels and transparent indices of the frames concerned go through map.
   virtual void RemapPixels(const TColorIndexMap& map) = 0;
@@ -99,6 +100,10 @@ class TGIFGlobalColorMap : public TGIFColorMap {
   TGIFHeader* OwnerHeader() const { return FOwnerHeader; }
 
  private:
+  // Calls action for every frame of the image whose effective table is this one, in frame order.
+  template <typename Action>
+  void ForEachUsingFrame(Action action);
+
   TGIFHeader* const FOwnerHeader;
 };
 

@@ -19,8 +19,7 @@ namespace {
 
 class TModelDecoder {
  public:
-  TModelDecoder(TStream& stream, std::vector<std::string>& warnings)
-      : FStream(stream), FWarnings(warnings) {}
+  TModelDecoder(TStream& stream, const TWarningSink& warn) : FStream(stream), FWarn(warn) {}
 
   void Decode(std::uint8_t* pixels, std::size_t width, std::size_t height, bool interlaced,
               std::uint8_t fill) {
@@ -122,7 +121,7 @@ class TModelDecoder {
     }
     if (static_cast<int>(FBits.size()) <= width) {
       if (FTerminator) {
-        if (FBits.empty()) FWarnings.push_back(sDecoderUnderrun);
+        if (FBits.empty()) FWarn(sDecoderUnderrun);
         return -1;
       }
       for (;;) {
@@ -136,7 +135,7 @@ class TModelDecoder {
         std::size_t got = FStream.Read(block, n);
         for (std::size_t i = 0; i < got * 8; ++i) FBits.push_back((block[i / 8] >> (i % 8)) & 1);
         if (got < n) {
-          FWarnings.push_back(sPrematureEnd);
+          FWarn(sPrematureEnd);
           break;
         }
         if (static_cast<int>(FBits.size()) > width) break;
@@ -156,7 +155,7 @@ class TModelDecoder {
   }
 
   TStream& FStream;
-  std::vector<std::string>& FWarnings;
+  const TWarningSink& FWarn;
   int FRootBits = 0, FClear = 0, FWidth = 0, FLimit = 0, FNextFree = 0, FPrev = 0, FFirst = 0;
   bool FFresh = true, FTerminator = false, FFinished = false;
   std::deque<int> FBits;
@@ -167,17 +166,10 @@ class TModelDecoder {
 
 TDecoded ModelDecode(const Bytes& stream, std::size_t width, std::size_t height, bool interlaced,
                      std::uint8_t fill) {
-  TDecoded result;
-  result.pixels.assign(width * height, 0xEE);
-  TBytesViewStream input(stream.data(), stream.size());
-  try {
-    TModelDecoder(input, result.warnings).Decode(result.pixels.data(), width, height, interlaced,
-                                                 fill);
-  } catch (const GIFException& e) {
-    result.error = e.Message();
-  }
-  result.position = input.Position();
-  return result;
+  return DecodeWith(
+      [](TStream& input, std::uint8_t* pixels, std::size_t w, std::size_t h, bool il, std::uint8_t f,
+         const TWarningSink& warn) { TModelDecoder(input, warn).Decode(pixels, w, h, il, f); },
+      stream, width, height, interlaced, fill);
 }
 
 // Random image data: encoder output that may be damaged, random codes, or noise.

@@ -8,19 +8,24 @@
 
 namespace animgraph::lzwtest {
 
-TDecoded Decode(const Bytes& stream, std::size_t width, std::size_t height, bool interlaced,
-                std::uint8_t fill) {
+TDecoded DecodeWith(const TDecoderUnderTest& decoder, const Bytes& stream, std::size_t width,
+                    std::size_t height, bool interlaced, std::uint8_t fill) {
   TDecoded result;
   result.pixels.assign(width * height, 0xEE);
   TBytesViewStream input(stream.data(), stream.size());
   try {
-    DecodeLZW(input, result.pixels.data(), width, height, interlaced, fill,
-              [&](const std::string& message) { result.warnings.push_back(message); });
+    decoder(input, result.pixels.data(), width, height, interlaced, fill,
+            [&](const std::string& message) { result.warnings.push_back(message); });
   } catch (const GIFException& e) {
     result.error = e.Message();
   }
   result.position = input.Position();
   return result;
+}
+
+TDecoded Decode(const Bytes& stream, std::size_t width, std::size_t height, bool interlaced,
+                std::uint8_t fill) {
+  return DecodeWith(DecodeLZW, stream, width, height, interlaced, fill);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -96,6 +97,15 @@ struct TDecoded {
   std::string error;          // message of a GIFException, if one came
 };
 
+// Runs a decoder with DecodeLZW's arguments over stream and collects what it
+// produced; pixels start as 0xEE so the fill shows.
+using TDecoderUnderTest = std::function<void(TStream& stream, std::uint8_t* pixels, std::size_t width,
+                                             std::size_t height, bool interlaced, std::uint8_t fill,
+                                             const TWarningSink& warn)>;
+TDecoded DecodeWith(const TDecoderUnderTest& decoder, const Bytes& stream, std::size_t width,
+                    std::size_t height, bool interlaced, std::uint8_t fill);
+
+// The library's decoder.
 TDecoded Decode(const Bytes& stream, std::size_t width, std::size_t height, bool interlaced = false,
                 std::uint8_t fill = 0);
 
