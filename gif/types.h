@@ -4,6 +4,8 @@
 #include <cstdint>
 
 #include "lzw/encoding_kind.h"
+#include "platform/color.h"
+#include "platform/thread_priority.h"
 
 namespace animgraph {
 
@@ -52,20 +54,7 @@ enum TDitherKind : std::uint8_t {
   dtBurkes = 6,
 };
 
-enum TThreadPriority : std::uint8_t {
-  tpIdle = 0,
-  tpLowest = 1,
-  tpLower = 2,
-  tpNormal = 3,
-  tpHigher = 4,
-  tpHighest = 5,
-  tpTimeCritical = 6,
-};
-
-// 32-bit color: red in the low byte, then green, then blue.
-using TColor = std::uint32_t;
-
-inline constexpr TColor kNoPaintBackground = 0x1FFFFFFF;
+inline constexpr TColor kNoPaintBackground = clNone;
 
 // Process-wide defaults, copied into each new image.
 extern TPaintFlags DefaultPaintFlags;

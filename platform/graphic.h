@@ -4,14 +4,19 @@
 #include <functional>
 #include <string>
 
+#include "platform/palette.h"
 #include "platform/persistent.h"
 
 namespace animgraph {
 
+class TCanvas;
 class TStream;
 
 struct TRect {
   int Left = 0, Top = 0, Right = 0, Bottom = 0;
+  int Width() const { return Right - Left; }
+  int Height() const { return Bottom - Top; }
+  bool IsEmpty() const { return Left >= Right || Top >= Bottom; }
   bool operator==(const TRect& o) const {
     return Left == o.Left && Top == o.Top && Right == o.Right && Bottom == o.Bottom;
   }
@@ -38,6 +43,16 @@ class TGraphic : public TPersistent {
   virtual int GetWidth() const = 0;
   virtual void SetHeight(int value) = 0;
   virtual void SetWidth(int value) = 0;
+
+  // Draws the picture into rect on canvas (the canvas's StretchDraw and
+  // Draw call this).
+  virtual void Draw(TCanvas& canvas, const TRect& rect) = 0;
+  // The graphic keeps ownership of the palette it answers; SetPalette takes
+  // ownership of the one it is given.
+  virtual const TPalette* GetPalette() { return nullptr; }
+  virtual void SetPalette(TPaletteHandle) {}
+  virtual bool GetTransparent() const { return false; }
+  virtual void SetTransparent(bool) {}
 
   bool Modified() const { return FModified; }
 

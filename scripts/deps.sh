@@ -4,7 +4,7 @@
 # other user they are only listed, and the build goes on to fail clearly.
 set -euo pipefail
 
-packages=(cmake g++ ninja-build pkg-config libgtest-dev libgmock-dev nlohmann-json3-dev libcli11-dev libgif-dev gifsicle imagemagick)
+packages=(cmake g++ ninja-build pkg-config libgtest-dev libgmock-dev nlohmann-json3-dev libcli11-dev libgif-dev libpng-dev gifsicle imagemagick)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/canvas.h"
+#include "platform/gdi.h"
+#include "platform/graphic.h"
+#include "platform/palette.h"
+
+namespace animgraph {
+
+enum TPixelFormat : std::uint8_t { pfDevice, pf1bit, pf4bit, pf8bit, pf24bit, pf32bit };
+
+// A picture in memory with a canvas to draw on. Pixel formats: device
+// (24-bit), 1, 4 and 8 bits with a color table, 24 and 32 bits.
+class TBitmap : public TGraphic {
+ public:
+  TBitmap();
+  ~TBitmap() override;
+  const char* ClassName() const override { return "TBitmap"; }
+
+  // From another TBitmap: a deep copy (pixels, format, palette, transparency).
+  void Assign(const TPersistent* source) override;
+  // Stretches the picture into rect; with Transparent, pixels of the
+  // transparent color leave the canvas unchanged.
+  void Draw(TCanvas& canvas, const TRect& rect) override;
+
+  bool GetEmpty() const override;
+  int GetWidth() const override;
+  int GetHeight() const override;
+  // Resizing keeps the pixels that still fit (top-left); new pixels are 0.
+  void SetWidth(int value) override;
+  void SetHeight(int value) override;
+  void SetSize(int width, int height);
+
+  TPixelFormat PixelFormat() const { return FPixelFormat; }
+  // Converts the pixels in place. Indexed targets take the nearest entry of
+  // the bitmap's palette when it has one, else black and white (1 bit), the
+  // 16 VGA colors (4 bits) or a 6x6x6 cube with 40 grays (8 bits).
+  void SetPixelFormat(TPixelFormat format);
+  int BitsPerPixel() const;
+
+  // Row y, 0 = top; EInvalidGraphicOperation "Scan line index out of range"
+  // outside the bitmap.
+  std::uint8_t* ScanLine(int y);
+
+  // The bitmap's own palette (none for a 24-bit bitmap without one). Setting
+  // copies the given palette; for an indexed bitmap its entries also become
+  // the color table.
+  const TPalette* GetPalette() override { return FPalette.get(); }
+  void SetPalette(TPaletteHandle palette) override;
+
+  TCanvas& Canvas();
+  // The pixel map; none while the bitmap is empty.
+  TPixelMap* Handle() { return FImage.get(); }
+
+  // Transparency for Draw: pixels of TransparentColor; clDefault means the
+  // color of the bottom-left pixel.
+  bool GetTransparent() const override { return FTransparent; }
+  void SetTransparent(bool value) override;
+  TColor TransparentColor = clDefault;
+  // A monochrome mask, 1 where the pixel is transparent; none when empty.
+  TBitmapHandle MakeMask();
+
+  // BMP streams: reads 1, 4, 8, 24 and 32 bits uncompressed, top-down or
+  // bottom-up; writes the bitmap's format (device as 24 bits).
+  void LoadFromStream(TStream& stream) override;
+  void SaveToStream(TStream& stream) override;
+
+ private:
+  class TBitmapCanvas;
+  std::unique_ptr<TPixelMap> FImage;
+  TPaletteHandle FPalette;
+  TPixelFormat FPixelFormat = pfDevice;
+  bool FTransparent = false;
+  std::unique_ptr<TBitmapCanvas> FCanvas;
+};
+
+}  // namespace animgraph

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/color.h"
+#include "platform/gdi.h"
+#include "platform/graphic.h"
+#include "platform/persistent.h"
+
+namespace animgraph {
+
+enum TBrushStyle { bsSolid, bsClear };
+
+struct TBrush {
+  TColor Color = clWhite;
+  TBrushStyle Style = bsSolid;
+};
+
+struct TPen {
+  TColor Color = clBlack;
+  int Width = 1;
+};
+
+// Drawing operations on a device context. A canvas without a context draws
+// nothing. Every operation that changes pixels sends OnChange once after.
+class TCanvas : public TPersistent {
+ public:
+  TCanvas() = default;
+  explicit TCanvas(HDC handle) : FHandle(handle) {}
+  const char* ClassName() const override { return "TCanvas"; }
+
+  // The device context; none for a canvas without one.
+  virtual HDC Handle() { return FHandle; }
+  void SetHandle(HDC handle) { FHandle = handle; }
+
+  TBrush Brush;
+  TPen Pen;
+  std::uint32_t CopyMode = SRCCOPY;
+
+  // The area drawing reaches: the context's clip box (the bitmap's bounds
+  // unless clipped), in canvas coordinates; empty without a context.
+  TRect ClipRect();
+
+  void FillRect(const TRect& rect);                            // brush
+  void Rectangle(int left, int top, int right, int bottom);    // pen outline, brush inside
+  // StretchBlt from source's src area into dest with CopyMode.
+  void CopyRect(const TRect& dest, TCanvas& source, const TRect& src);
+  void Draw(int x, int y, TGraphic& graphic);                  // at natural size
+  void StretchDraw(const TRect& rect, TGraphic& graphic);
+  TColor Pixel(int x, int y);  // clNone outside the clip box
+  void SetPixel(int x, int y, TColor color);
+
+  // Sent after drawing through the canvas, and by code that drew on Handle()
+  // directly, so owners (a bitmap, a window) learn of it.
+  virtual void Changed();
+  TNotifyEvent OnChange;
+
+ private:
+  HDC FHandle = nullptr;
+};
+
+}  // namespace animgraph
