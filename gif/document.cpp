@@ -69,14 +69,14 @@ void TGIFTrailer::LoadFromStream(TStream& stream) {
 // ---- image ----
 
 TAnimgraph::TAnimgraph()
-    : PaintFlags(DefaultPaintFlags),
-      ReductionMethod(DefaultReductionMethod),
+    : ReductionMethod(DefaultReductionMethod),
       ReductionBits(DefaultReductionBits),
       DitherKind(DefaultDitherKind),
       EncodingKind(DefaultEncodingKind),
       PainterPriority(DefaultPainterPriority),
       PlaybackSpeed(DefaultPlaybackSpeed),
-      MaxLoadPixels(DefaultMaxLoadPixels) {
+      MaxLoadPixels(DefaultMaxLoadPixels),
+      FPaintFlags(DefaultPaintFlags) {
   Reset();
 }
 

@@ -3,13 +3,16 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "gif/header.h"
 #include "gif/item.h"
 #include "gif/subimage.h"
 #include "gif/types.h"
+#include "platform/bitmap.h"
 #include "platform/graphic.h"
+#include "platform/thread_list.h"
 
 namespace animgraph {
 
@@ -36,6 +39,8 @@ class TGIFTrailer : public TGIFItem {
   void SaveToStream(TStream& stream) override;
   void LoadFromStream(TStream& stream) override;
 };
+
+class TGIFPainter;
 
 using TGIFWarning = std::function<void(TObject* sender, int severity, const std::string& message)>;
 
@@ -70,6 +75,37 @@ class TAnimgraph : public TGraphic {
   void LoadFromStream(TStream& stream) override;
   void SaveToStream(TStream& stream) override;
 
+  // ---- drawing and painters ----
+  // Draws a still frame, or starts (or shows) the animation in rect.
+  void Draw(TCanvas& canvas, const TRect& rect) override;
+  // The image keeps the palette it answers; SetPalette takes ownership.
+  const TPalette* GetPalette() override;
+  void SetPalette(TPaletteHandle palette) override;
+  TPaintFlags PaintFlags() const { return FPaintFlags; }
+  // A new value stops the active painter, empties every render cache and
+  // notifies once.
+  void SetPaintFlags(TPaintFlags flags);
+  bool HasPaintFlag(TPaintFlag flag) const { return (FPaintFlags & PaintFlagBit(flag)) != 0; }
+  bool ShouldDither() const;
+  // A still copy of frame 0 at the logical screen size, for copying out;
+  // none without frames. Kept apart from the surface an animation paints into.
+  TBitmap* ImageBitmap();
+  // The surface an animation paints into while Draw shows it.
+  TBitmap* EnsureImageBitmap();
+  void DropCachedBitmap();
+  void FlushRenderCaches();
+  // Creates a painter for target (listed, events copied). A threaded painter
+  // is answered suspended; a synchronous one plays here and answers none.
+  TGIFPainter* StartPainter(TGIFPainter** ownerSlot, TCanvas& canvas, TPaintFlags flags, const TRect& rect);
+  void StopActivePainter();
+  void StopAllPainters();
+  TGIFPainter* ActivePainter();
+  int PainterCount();
+  TThreadList<TGIFPainter>& PainterList() { return FPainterList; }
+
+  // ---- copy ----
+  void Assign(const TPersistent* source) override;
+
   virtual void ReportWarning(TObject* sender, int severity, const std::string& message);
   void ReportProgress(TObject* sender, TProgressStage stage, std::uint8_t percentDone, bool redrawNow,
                       const std::string& caption);
@@ -78,7 +114,6 @@ class TAnimgraph : public TGraphic {
   // "Image too large" when the load would pass it. Outside a load it does nothing.
   void ChargeLoadPixels(std::size_t pixels);
 
-  TPaintFlags PaintFlags;
   TReductionMethod ReductionMethod;
   int ReductionBits;
   TDitherKind DitherKind;
@@ -89,14 +124,36 @@ class TAnimgraph : public TGraphic {
   TColor PaintBackground = kNoPaintBackground;
   std::size_t MaxLoadPixels;
   TGIFWarning OnParseWarning;
+  TNotifyEvent OnPlayStart, OnFrame, OnFramePainted, OnRepeat, OnPlayEnd;
+
+ protected:
+  void AssignTo(TPersistent* dest) const override;
 
  private:
+  friend class TGIFPainter;
+  void DrawImageBitmap(TCanvas& canvas, const TRect& rect, TBitmap& bitmap);
+  std::unique_ptr<TBitmap> NewImageBitmap();
+  void WaitForFirstFrame();
+  void CopyDocument(const TAnimgraph& source);
+
   void SetScreenSide(int value, bool horizontal);
 
   TAnimgraphList FFrames{this};
   TGIFHeader FHeaderItem{this};
   bool FLoading = false;
   std::size_t FLoadPixels = 0;
+
+  TPaintFlags FPaintFlags;
+  bool FBusyDrawing = false;
+  // Guards the palette build against re-entry on one thread; FPaletteLock
+  // lets a painter thread and the GUI thread build it at the same time.
+  bool FBuildingPalette = false;
+  std::recursive_mutex FPaletteLock;
+  TPaletteHandle FPaletteHandle;
+  TThreadList<TGIFPainter> FPainterList;
+  std::unique_ptr<TBitmap> FCachedBitmap;  // the surface an animation paints into
+  std::unique_ptr<TBitmap> FStillBitmap;   // frame 0, for copying out
+  TGIFPainter* FActivePainter = nullptr;
 };
 
 }  // namespace animgraph

@@ -28,7 +28,7 @@ TEST(Document, NewImageIsEmptyWithTheDefaultSettings) {
   EXPECT_EQ(image.StreamVersion(), svUnknown);
   EXPECT_EQ(image.ForcedFrame, -1);
   EXPECT_EQ(image.PaintBackground, 0x1FFFFFFFu);
-  EXPECT_EQ(image.PaintFlags, 0x068F);
+  EXPECT_EQ(image.PaintFlags(), 0x068F);
   EXPECT_EQ(image.PlaybackSpeed, 100);
   EXPECT_EQ(image.ReductionMethod, rdWebCube);
   EXPECT_EQ(image.ReductionBits, 8);

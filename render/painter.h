@@ -1,0 +1,98 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "gif/types.h"
+#include "platform/bitmap.h"
+#include "platform/thread.h"
+
+namespace animgraph {
+
+class TAnimgraph;
+class TCanvas;
+
+// Milliseconds per delay unit of a graphic control extension (12, not 10),
+// the delay of a frame without one or with 0, the smallest delay a frame
+// gets, and the longest wait of a painter that plays on the caller's thread.
+inline constexpr int DelayUnitMs = 12;
+inline constexpr int DefaultFrameDelay = 10;
+inline constexpr int MinFrameDelay = 3;
+inline constexpr int MaxFrameDelay = 1000;
+
+// Plays one image into one rectangle of one canvas: frame order, delays
+// scaled by the playback speed, disposal, loop counts, and five events. With
+// pfThreaded it times and renders on a thread of its own and paints and
+// delivers events on the GUI thread through synchronized calls; without, it
+// plays inside the caller and dispatches the caller's messages while it waits.
+class TGIFPainter : public TThread {
+ public:
+  // Built suspended. When ownerSlot is given it points to this painter while
+  // the painter lives.
+  TGIFPainter(TAnimgraph* image, TPaintFlags flags, TCanvas& canvas, const TRect& rect, TGIFPainter** ownerSlot);
+  ~TGIFPainter() override;
+  const char* ClassName() const override { return "TGIFPainter"; }
+
+  void StartPlay();
+  // Asks the painter to end; safe from any thread, also before it started.
+  void StopPlay();
+  void PlayLoop();
+  // The end of a painter: leaves the image's list and clears the owner slot.
+  void FinishPainter();
+
+  TAnimgraph* Image() const { return FSource.load(); }
+  TCanvas* TargetCanvas() const { return FTargetCanvas; }
+  const TRect& TargetRect() const { return FTargetRect; }
+  TPaintFlags Flags() const { return FFlags; }
+  bool HasFlag(TPaintFlag flag) const { return (FFlags & PaintFlagBit(flag)) != 0; }
+  bool Threaded() const { return HasFlag(pfThreaded); }
+
+  // Event handlers may read and change these; the loop looks again after
+  // every event.
+  int FrameIndex() const { return FFrameIndex.load(); }
+  void SetFrameIndex(int index) { FFrameIndex.store(index); }
+  bool RestartRequested() const { return FRestartRequested.load(); }
+  void SetRestartRequested(bool value) { FRestartRequested.store(value); }
+  bool HasPainted() const { return FHasPainted.load(); }
+
+  TNotifyEvent OnPlayStart, OnFrame, OnFramePainted, OnRepeat, OnPlayEnd;
+
+ protected:
+  void Execute() override { PlayLoop(); }
+
+ private:
+  friend class TAnimgraph;
+  void ClearImage() { FSource.store(nullptr); }
+  void RunOnGuiThread(void (TGIFPainter::*method)());
+  void DeliverEvent(const TNotifyEvent& handler);
+  void CallPendingEvent();
+  void PaintUnbuffered();
+  void PaintBuffered();
+  void RestoreBackground();
+  bool WaitForFrame(int units, std::uint32_t& start, int& planned);
+
+  std::atomic<TAnimgraph*> FSource;
+  TCanvas* FTargetCanvas;
+  TRect FTargetRect;
+  TPaintFlags FFlags;
+  int FSpeed;
+  std::atomic<int> FFrameIndex{-1};
+  std::uint8_t FCurrentDisposal = 0;
+  std::uint8_t FPreviousDisposal = 0;
+  std::unique_ptr<TBitmap> FCompositeBuffer;
+  std::unique_ptr<TBitmap> FScratchBuffer;
+  std::unique_ptr<TBitmap> FSavedBackground;
+  HDC FCheckedDC = nullptr;
+  std::atomic<bool> FRestartRequested{false};
+  std::atomic<bool> FHasPainted{false};
+  TGIFPainter** FOwnerSlot = nullptr;
+  std::unique_ptr<TEvent> FWakeEvent;
+  std::exception_ptr FFailure;
+  const TNotifyEvent* FPendingEvent = nullptr;
+  TColor FBackgroundColor = clBlack;
+};
+
+}  // namespace animgraph
