@@ -26,6 +26,9 @@ void TGIFSubImage::SetFrameBounds(std::uint16_t left, std::uint16_t top, std::ui
   if (yChanged && bottom > kMaxScreenSide) RaiseGIFError(sHeightTooSmall);
 
   bool sizeChanged = width != Width() || height != Height();
+  // Rendered at the old place and size: stale now.
+  DropCachedBitmap();
+  DropMask();
   FDescriptor.ImageLeft = left;
   FDescriptor.ImageTop = top;
   FDescriptor.ImageWidth = width;
@@ -67,6 +70,7 @@ void TAnimgraph::SetScreenSide(int value, bool horizontal) {
   }
   std::uint16_t& side = horizontal ? FHeaderItem.Screen().LogicalWidth : FHeaderItem.Screen().LogicalHeight;
   if (value != side) {
+    DropCachedBitmap();
     side = static_cast<std::uint16_t>(value);
     Changed(this);
   }

@@ -80,14 +80,25 @@ TAnimgraph::TAnimgraph()
   Reset();
 }
 
-TAnimgraph::~TAnimgraph() { Reset(); }
+TAnimgraph::~TAnimgraph() {
+  StopAllPainters();
+  {
+    // A painter still ending finds no image.
+    TThreadListLock<TGIFPainter> hold(FPainterList);
+    std::vector<TGIFPainter*>& painters = hold.Items();
+    for (auto it = painters.rbegin(); it != painters.rend(); ++it) DetachPainter(**it);
+  }
+  Reset();
+}
 
 void TAnimgraph::Reset() {
+  StopAllPainters();  // also drops the image bitmaps
   FFrames.DeleteAll();
   FHeaderItem.GlobalColors().RemoveAll();
   FHeaderItem.Screen().LogicalHeight = 0;
   FHeaderItem.Screen().LogicalWidth = 0;
   FHeaderItem.UpdateScreenFlags();
+  SetPalette(nullptr);
 }
 
 TStreamVersion TAnimgraph::StreamVersion() const {
@@ -111,11 +122,6 @@ int TAnimgraph::MaxColorDepth() const {
 
 void TAnimgraph::ReportWarning(TObject* sender, int severity, const std::string& message) {
   if (OnParseWarning) OnParseWarning(sender, severity, message);
-}
-
-void TAnimgraph::ReportProgress(TObject* sender, TProgressStage stage, std::uint8_t percentDone, bool redrawNow,
-                                const std::string& caption) {
-  Progress(sender, stage, percentDone, redrawNow, TRect{}, caption);
 }
 
 void TAnimgraph::ChargeLoadPixels(std::size_t pixels) {

@@ -106,6 +106,10 @@ class TAnimgraph : public TGraphic {
   // ---- copy ----
   void Assign(const TPersistent* source) override;
 
+  // Notifications raised on a painter thread reach the handlers on the GUI
+  // thread.
+  void Changed(TObject* sender) override;
+
   virtual void ReportWarning(TObject* sender, int severity, const std::string& message);
   void ReportProgress(TObject* sender, TProgressStage stage, std::uint8_t percentDone, bool redrawNow,
                       const std::string& caption);
@@ -135,14 +139,12 @@ class TAnimgraph : public TGraphic {
   std::unique_ptr<TBitmap> NewImageBitmap();
   void WaitForFirstFrame();
   void CopyDocument(const TAnimgraph& source);
+  static void DetachPainter(TGIFPainter& painter);
 
   void SetScreenSide(int value, bool horizontal);
 
-  TAnimgraphList FFrames{this};
-  TGIFHeader FHeaderItem{this};
-  bool FLoading = false;
-  std::size_t FLoadPixels = 0;
-
+  // Render state first: the color tables below notify it while they are
+  // destroyed.
   TPaintFlags FPaintFlags;
   bool FBusyDrawing = false;
   // Guards the palette build against re-entry on one thread; FPaletteLock
@@ -154,6 +156,10 @@ class TAnimgraph : public TGraphic {
   std::unique_ptr<TBitmap> FCachedBitmap;  // the surface an animation paints into
   std::unique_ptr<TBitmap> FStillBitmap;   // frame 0, for copying out
   TGIFPainter* FActivePainter = nullptr;
+  TAnimgraphList FFrames{this};
+  TGIFHeader FHeaderItem{this};
+  bool FLoading = false;
+  std::size_t FLoadPixels = 0;
 };
 
 }  // namespace animgraph

@@ -55,6 +55,8 @@ void TGIFSubImage::Reset() {
   SetWidth(0);
   FHasTransparency = false;
   FControlExt = nullptr;
+  DropCachedBitmap();
+  DropMask();
 }
 
 bool TGIFSubImage::IsEmpty() const {
@@ -160,6 +162,7 @@ void TGIFSubImage::LoadFromStream(TStream& stream) {
     FLocalColors.LoadFromStream(stream, 2 << (FDescriptor.DescriptorFlags & 7));
   }
   DecodeImageData(stream);
+  if (RenderWhileLoading) RenderFrame();
 }
 
 void TGIFSubImage::DecodeImageData(TStream& stream) {

@@ -7,7 +7,10 @@
 #include "gif/color_map.h"
 #include "gif/extension.h"
 #include "gif/item.h"
+#include "platform/bitmap.h"
+#include "platform/gdi.h"
 #include "platform/graphic.h"
+#include "platform/palette.h"
 
 namespace animgraph {
 
@@ -69,6 +72,34 @@ class TGIFSubImage : public TGIFItem {
   void DecodeImageData(TStream& stream);
   void EncodeImageData(TStream& stream);
 
+  // ---- render caches ----
+  bool HasCachedBitmap() const { return FCachedBitmap != nullptr; }
+  // A new, empty cached bitmap in place of the old one.
+  TBitmap& NewCachedBitmap();
+  void DropCachedBitmap();
+  void DropMask();
+  // Renders again when the mask is stale; answers whether a mask exists.
+  bool MaskAvailable();
+  TPixelMap* MaskBitmap() const { return FMaskBitmap.get(); }
+  // Drops the cached bitmap, then imports graphic when one is given.
+  void SetFromGraphic(TGraphic* graphic);
+
+  // ---- rendering ----
+  // The palette the frame is drawn with; the frame (or its image) keeps it.
+  const TPalette* FramePalette();
+  // Takes ownership of palette; a different one drops the cached bitmap.
+  void SetFramePalette(TPaletteHandle palette);
+  // The cached bitmap, built when absent; none for an empty frame.
+  TBitmap* RenderFrame();
+  std::unique_ptr<TBitmap> BuildPlainBitmap();
+  // The frame's place inside dest, which stands for the logical screen.
+  TRect PlaceInRect(const TRect& dest) const;
+  void DrawFrame(TCanvas& canvas, const TRect& rect, bool transparent, bool tile);
+  void StretchFrame(TCanvas& canvas, const TRect& rect, bool transparent, bool tile);
+
+  // ---- copy ----
+  void Assign(const TPersistent* source) override;
+
   TImageDescriptorRec& Descriptor() { return FDescriptor; }
   const TImageDescriptorRec& Descriptor() const { return FDescriptor; }
   TGIFLocalColorMap& LocalColors() { return FLocalColors; }
@@ -81,9 +112,20 @@ class TGIFSubImage : public TGIFItem {
   const std::uint8_t* Pixels() const { return FPixels.get(); }
   std::size_t PixelCount() const { return FPixelCount; }
 
+ protected:
+  void AssignTo(TPersistent* dest) const override;
+
  private:
   friend class TGIFGraphicControlExtension;  // keeps FHasTransparency and FControlExt in step
+  void CopyFrame(TGIFSubImage& source);
 
+
+  // Render caches first: the local table below notifies them while it is
+  // destroyed.
+  std::unique_ptr<TBitmap> FCachedBitmap;
+  TBitmapHandle FMaskBitmap;
+  bool FMaskStale = true;
+  TPaletteHandle FPaletteHandle;
   std::unique_ptr<std::uint8_t[]> FPixels;
   std::size_t FPixelCount = 0;
   TGIFLocalColorMap FLocalColors{this};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -55,6 +56,9 @@ class TGraphic : public TPersistent {
   virtual void SetTransparent(bool) {}
 
   bool Modified() const { return FModified; }
+  // Set when a palette change made a cached picture stale; a renderer asks
+  // for a redraw then.
+  std::atomic<bool> PaletteModified{false};
 
   virtual void Changed(TObject* sender);
   virtual bool Equals(const TGraphic* graphic) const;

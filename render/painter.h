@@ -14,6 +14,7 @@ namespace animgraph {
 
 class TAnimgraph;
 class TCanvas;
+class TGIFSubImage;
 
 // Milliseconds per delay unit of a graphic control extension (12, not 10),
 // the delay of a frame without one or with 0, the smallest delay a frame
@@ -57,11 +58,14 @@ class TGIFPainter : public TThread {
   bool RestartRequested() const { return FRestartRequested.load(); }
   void SetRestartRequested(bool value) { FRestartRequested.store(value); }
   bool HasPainted() const { return FHasPainted.load(); }
+  // The painter thread waits for a call it made onto the GUI thread: it
+  // renders nothing until that returns.
+  bool InGuiCall() const { return FInGuiCall.load(); }
 
   TNotifyEvent OnPlayStart, OnFrame, OnFramePainted, OnRepeat, OnPlayEnd;
 
  protected:
-  void Execute() override { PlayLoop(); }
+  void Execute() override;
 
  private:
   friend class TAnimgraph;
@@ -72,7 +76,8 @@ class TGIFPainter : public TThread {
   void PaintUnbuffered();
   void PaintBuffered();
   void RestoreBackground();
-  bool WaitForFrame(int units, std::uint32_t& start, int& planned);
+  void WaitForFrame(TGIFSubImage& frame, int units, std::uint32_t& start, int& planned);
+  TGIFSubImage* CurrentFrame() const;
 
   std::atomic<TAnimgraph*> FSource;
   TCanvas* FTargetCanvas;
@@ -88,9 +93,10 @@ class TGIFPainter : public TThread {
   HDC FCheckedDC = nullptr;
   std::atomic<bool> FRestartRequested{false};
   std::atomic<bool> FHasPainted{false};
+  std::atomic<bool> FInGuiCall{false};
   TGIFPainter** FOwnerSlot = nullptr;
   std::unique_ptr<TEvent> FWakeEvent;
-  std::exception_ptr FFailure;
+  std::exception_ptr FFailure;  // what ended the play
   const TNotifyEvent* FPendingEvent = nullptr;
   TColor FBackgroundColor = clBlack;
 };

@@ -1,0 +1,235 @@
+// A frame becomes an 8-bit bitmap with its palette and a transparency mask,
+// built once and drawn scaled into its place or tiled.
+
+#include <cstring>
+#include <vector>
+
+#include "color/dib.h"
+#include "color/palettes.h"
+#include "gif/document.h"
+#include "gif/graphic_control_extension.h"
+#include "gif/messages.h"
+#include "platform/canvas.h"
+#include "platform/exception.h"
+#include "platform/muldiv.h"
+#include "render/masked_blit.h"
+
+namespace animgraph {
+
+namespace {
+
+// Frames above this many pixels are kept device-independent.
+constexpr long kLargeFramePixels = 500000;
+
+int MaskStride(int width) { return (width + 15) / 16 * 2; }
+
+std::uint8_t RowPercent(int y, int height) { return static_cast<std::uint8_t>(MulDiv(y, 100, height)); }
+
+}  // namespace
+
+// ---- cache housekeeping ----
+
+TBitmap& TGIFSubImage::NewCachedBitmap() {
+  DropCachedBitmap();
+  FCachedBitmap = std::make_unique<TBitmap>();
+  return *FCachedBitmap;
+}
+
+void TGIFSubImage::DropCachedBitmap() { FCachedBitmap.reset(); }
+
+void TGIFSubImage::DropMask() {
+  FMaskBitmap.reset();
+  FMaskStale = true;
+}
+
+bool TGIFSubImage::MaskAvailable() {
+  if (FMaskStale && FHasTransparency) {
+    DropCachedBitmap();
+    RenderFrame();
+  }
+  return FMaskBitmap != nullptr;
+}
+
+void TGIFSubImage::SetFromGraphic(TGraphic* graphic) {
+  DropCachedBitmap();
+  if (graphic != nullptr) Assign(graphic);
+}
+
+// ---- palette ----
+
+const TPalette* TGIFSubImage::FramePalette() {
+  if (FCachedBitmap != nullptr && FCachedBitmap->GetPalette() != nullptr) return FCachedBitmap->GetPalette();
+  if (FPaletteHandle != nullptr) return FPaletteHandle.get();
+  if (FOwnerImage != nullptr && FOwnerImage->ShouldDither()) {
+    FPaletteHandle = WebCubePalette();
+    return FPaletteHandle.get();
+  }
+  if (FLocalColors.Count() > 0) {
+    FPaletteHandle = FLocalColors.MakePaletteHandle();
+    return FPaletteHandle.get();
+  }
+  return FOwnerImage != nullptr ? FOwnerImage->GetPalette() : nullptr;
+}
+
+void TGIFSubImage::SetFramePalette(TPaletteHandle palette) {
+  // Clearing a palette the frame does not have still drops a bitmap built
+  // from the image palette: the colors behind it may have changed.
+  if (palette == nullptr && FPaletteHandle == nullptr && FCachedBitmap == nullptr) return;
+  FPaletteHandle = std::move(palette);
+  if (FCachedBitmap != nullptr && FCachedBitmap->GetPalette() != FPaletteHandle.get()) {
+    DropCachedBitmap();
+    if (FOwnerImage != nullptr) {
+      FOwnerImage->PaletteModified = true;
+      FOwnerImage->Changed(this);
+    }
+  }
+}
+
+// ---- building ----
+
+TBitmap* TGIFSubImage::RenderFrame() {
+  if (FCachedBitmap != nullptr || IsEmpty()) return FCachedBitmap.get();
+  TAnimgraph* image = FOwnerImage;
+  if (image != nullptr) image->ReportProgress(this, psStarting, 0, false, sProgressRendering);
+  // The ending notification goes out whatever happened.
+  auto finish = [this, image](std::uint8_t percent) {
+    if (image == nullptr) return;
+    image->ReportProgress(this, psEnding, percent, image->PaletteModified, sProgressRendering);
+    if (image->PaletteModified) image->Changed(this);
+  };
+  try {
+    // Dithered rendering onto the color cube arrives with the color
+    // reduction code; until then a frame that should dither is built plainly.
+    FCachedBitmap = BuildPlainBitmap();
+  } catch (const EAbort&) {
+    finish(0);
+    return nullptr;  // a progress handler cancelled
+  } catch (...) {
+    finish(0);
+    throw;
+  }
+  finish(100);
+  return FCachedBitmap.get();
+}
+
+std::unique_ptr<TBitmap> TGIFSubImage::BuildPlainBitmap() {
+  auto bitmap = std::make_unique<TBitmap>();
+  const int width = Width();
+  const int height = Height();
+  if (static_cast<long>(width) * height > kLargeFramePixels) bitmap->SetPixelFormat(pf1bit);
+
+  TDIBWriter writer(*bitmap, pf8bit, width, height, FramePalette());
+
+  const bool buildMask = FMaskStale && FHasTransparency && FMaskBitmap == nullptr;
+  FMaskStale = false;
+  const int transparent = buildMask && FControlExt != nullptr ? FControlExt->TransparentIndex() : -1;
+  const int stride = MaskStride(width);
+  std::vector<std::uint8_t> mask;
+  if (buildMask) mask.assign(static_cast<std::size_t>(height) * stride, 0);
+  bool anyTransparent = false;
+
+  const std::uint8_t* source = FPixels.get();
+  for (int y = 0; y < height; ++y, source += width) {
+    if (y % 32 == 0 && FOwnerImage != nullptr) {
+      FOwnerImage->ReportProgress(this, psRunning, RowPercent(y, height), false, sProgressRendering);
+    }
+    std::memcpy(writer.RowPointer(y), source, static_cast<std::size_t>(width));
+    if (!buildMask) continue;
+    std::uint8_t* out = mask.data() + static_cast<std::size_t>(y) * stride;
+    std::uint8_t bits = 0;
+    std::uint8_t bit = 0x80;
+    for (int x = 0; x < width; ++x) {
+      if (source[x] == transparent) bits |= bit;
+      bit >>= 1;
+      if (bit == 0) {
+        *out++ = bits;
+        anyTransparent |= bits != 0;
+        bits = 0;
+        bit = 0x80;
+      }
+    }
+    if (bits != 0) {
+      *out = bits;
+      anyTransparent = true;
+    }
+  }
+  if (buildMask && anyTransparent) {
+    FMaskBitmap = CreateBitmap(width, height, 1, 1, mask.data());
+    CheckGDIResult(FMaskBitmap.get());
+  }
+  writer.Finish();
+  return bitmap;
+}
+
+// ---- drawing ----
+
+TRect TGIFSubImage::PlaceInRect(const TRect& dest) const {
+  const int w = FOwnerImage != nullptr ? FOwnerImage->GetWidth() : 0;
+  const int h = FOwnerImage != nullptr ? FOwnerImage->GetHeight() : 0;
+  const int rw = dest.Width();
+  const int rh = dest.Height();
+  return TRect{dest.Left + MulDiv(Left(), rw, w), dest.Top + MulDiv(Top(), rh, h),
+               dest.Left + MulDiv(Left() + Width(), rw, w), dest.Top + MulDiv(Top() + Height(), rh, h)};
+}
+
+void TGIFSubImage::DrawFrame(TCanvas& canvas, const TRect& rect, bool transparent, bool tile) {
+  if (tile) {
+    StretchFrame(canvas, rect, transparent, true);
+  } else {
+    StretchFrame(canvas, PlaceInRect(rect), transparent, false);
+  }
+}
+
+void TGIFSubImage::StretchFrame(TCanvas& canvas, const TRect& rect, bool transparent, bool tile) {
+  const int imageWidth = FOwnerImage != nullptr ? FOwnerImage->GetWidth() : Width();
+  const int imageHeight = FOwnerImage != nullptr ? FOwnerImage->GetHeight() : Height();
+  // Tiles start at the frame's own place and step by the image size; the last
+  // column and row may reach past rect.
+  auto forEachTile = [&](auto drawTile) {
+    if (imageWidth <= 0 || imageHeight <= 0) return;
+    for (int left = rect.Left + Left(); left < rect.Right; left += imageWidth) {
+      for (int top = rect.Top + Top(); top < rect.Bottom; top += imageHeight) {
+        drawTile(TRect{left, top, left + Width(), top + Height()});
+      }
+    }
+  };
+
+  if (transparent && FHasTransparency && MaskAvailable()) {
+    TBitmap* bitmap = RenderFrame();
+    if (bitmap == nullptr || canvas.Handle() == nullptr) return;
+    TDeviceContextHandle maskDC = CreateCompatibleDC(GetScreenDC());
+    CheckGDIResult(maskDC.get());
+    TPixelMap* previous = maskDC->SelectBitmap(FMaskBitmap.get());
+    HDC source = bitmap->Canvas().Handle();
+    auto blit = [&](const TRect& r) {
+      MaskedStretchBlit(canvas.Handle(), r.Left, r.Top, r.Width(), r.Height(), source, 0, 0, Width(), Height(),
+                        maskDC.get(), 0, 0);
+    };
+    if (tile) {
+      forEachTile(blit);
+    } else {
+      blit(rect);
+    }
+    maskDC->SelectBitmap(previous);
+    canvas.Changed();
+    return;
+  }
+
+  TBitmap* bitmap = RenderFrame();
+  if (bitmap == nullptr) return;
+  if (tile) {
+    forEachTile([&](const TRect& r) { canvas.StretchDraw(r, *bitmap); });
+  } else {
+    canvas.StretchDraw(rect, *bitmap);
+  }
+}
+
+bool MaskedStretchBlit(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy, int sw, int sh,
+                       HDC mask, int mx, int my) {
+  // One transfer keeps the composition rule: mask bit 1 keeps the
+  // destination, 0 takes the source, stretched to the destination size.
+  MaskedStretchTransfer(dst, x, y, width, height, src, sx, sy, sw, sh, mask, mx, my);
+  return true;
+}
+
+}  // namespace animgraph

@@ -1,0 +1,423 @@
+// The animation painter: timing, disposal and loop counting of one play.
+
+#include "render/painter.h"
+
+#include <algorithm>
+
+#include "gif/application_extension.h"
+#include "gif/document.h"
+#include "gif/graphic_control_extension.h"
+#include "platform/canvas.h"
+#include "platform/muldiv.h"
+#include "render/painter_thread.h"
+
+namespace animgraph {
+
+namespace {
+
+thread_local bool tOnPainterThread = false;
+
+// A bitmap of the target size holding a copy of the target area.
+std::unique_ptr<TBitmap> CopyOfTarget(TCanvas& target, const TRect& rect, bool withContent) {
+  auto bitmap = std::make_unique<TBitmap>();
+  bitmap->SetSize(rect.Width(), rect.Height());
+  if (withContent) {
+    bitmap->Canvas().CopyMode = SRCCOPY;
+    bitmap->Canvas().CopyRect(TRect{0, 0, rect.Width(), rect.Height()}, target, rect);
+  }
+  return bitmap;
+}
+
+bool IsKeep(std::uint8_t disposal) { return disposal == dsUnspecified || disposal == dsKeep; }
+
+}  // namespace
+
+bool OnPainterThread() { return tOnPainterThread; }
+
+TGIFPainter::TGIFPainter(TAnimgraph* image, TPaintFlags flags, TCanvas& canvas, const TRect& rect,
+                         TGIFPainter** ownerSlot)
+    : TThread(true),
+      FSource(image),
+      FTargetCanvas(&canvas),
+      FTargetRect(rect),
+      FFlags(flags),
+      FSpeed(image->PlaybackSpeed),
+      FOwnerSlot(ownerSlot) {
+  if (Threaded()) {
+    FreeOnTerminate = true;
+    OnTerminate = [this](TObject*) { FinishPainter(); };
+  }
+  if (FOwnerSlot != nullptr) *FOwnerSlot = this;
+  const int frameCount = image->Frames().ItemCount();
+  if (Threaded() && HasFlag(pfPlay) && frameCount > 1 && FSpeed >= 0) FWakeEvent = std::make_unique<TEvent>();
+
+  if (image->PaintBackground != kNoPaintBackground) {
+    FBackgroundColor = ColorToRGB(image->PaintBackground);
+  } else if (image->GlobalColors().Count() == 0) {
+    FBackgroundColor = GetSysColor(COLOR_WINDOW);
+  } else {
+    FBackgroundColor = image->ScreenBackground();
+  }
+
+  // Which disposals occur decides which back buffers the play needs.
+  bool restoresBackground = HasFlag(pfWipeOnRepeat);
+  bool restoresPrevious = false;
+  for (int i = 0; i < frameCount; ++i) {
+    const TGIFGraphicControlExtension* control = image->Frames().FrameAt(i)->ControlExt();
+    if (control == nullptr) continue;
+    restoresBackground |= control->FrameDisposal() == dsRestoreBackground;
+    restoresPrevious |= control->FrameDisposal() == dsRestorePrevious;
+  }
+  if (restoresBackground && HasFlag(pfHonorTransparency)) FSavedBackground = CopyOfTarget(canvas, rect, true);
+  if (restoresBackground || restoresPrevious) {
+    FCompositeBuffer = CopyOfTarget(canvas, rect, false);
+    FCompositeBuffer->Canvas().Brush = TBrush{FBackgroundColor, bsSolid};
+    FCompositeBuffer->Canvas().CopyRect(TRect{0, 0, rect.Width(), rect.Height()}, canvas, rect);
+    FScratchBuffer = CopyOfTarget(canvas, rect, false);
+    FScratchBuffer->Canvas().Brush = TBrush{FBackgroundColor, bsSolid};
+  }
+}
+
+TGIFPainter::~TGIFPainter() {
+  if (!Threaded()) {
+    FinishPainter();
+    // The thread object was never started: let it run its empty body now,
+    // while this object is whole, so that nothing is left waiting.
+    if (Suspended()) {
+      Terminate();
+      Resume();
+      WaitFor();
+    }
+  }
+}
+
+void TGIFPainter::Execute() {
+  if (Threaded()) PlayLoop();
+}
+
+void TGIFPainter::StartPlay() {
+  if (Threaded()) Resume();
+}
+
+void TGIFPainter::StopPlay() {
+  Terminate();
+  if (!Threaded()) return;
+  if (FWakeEvent != nullptr) FWakeEvent->Set();
+  SetPriority(tpNormal);
+  // A painter that never started runs to its end now and frees itself.
+  if (Suspended()) Resume();
+}
+
+TGIFSubImage* TGIFPainter::CurrentFrame() const {
+  TAnimgraph* image = Image();
+  const int index = FFrameIndex.load();
+  if (image == nullptr || index < 0 || index >= image->Frames().ItemCount()) return nullptr;
+  return image->Frames().FrameAt(index);
+}
+
+void TGIFPainter::PlayLoop() {
+  const bool threaded = Threaded();
+  tOnPainterThread = threaded;
+  try {
+    if (HasFlag(pfCheckCanvas)) FCheckedDC = FTargetCanvas->Handle();
+    const bool play = HasFlag(pfPlay);
+    const bool repeat = play && HasFlag(pfRepeat);
+    const bool forever = HasFlag(pfRepeatForever);
+    FRestartRequested = true;
+    while (FRestartRequested && !Terminated()) {
+      FFrameIndex = 0;
+      DeliverEvent(OnPlayStart);
+      FHasPainted = false;
+      FRestartRequested = false;
+      int loops = 1;
+      int loopPoint = 0;
+      bool loopSeen = false;
+      int units = threaded ? 0 : 1;
+      FPreviousDisposal = dsKeep;
+      std::uint32_t start = TimeGetTime();
+      int planned = 0;
+
+      while ((loops != 0 || forever) && !Terminated() && !FRestartRequested) {
+        FFrameIndex = loopPoint;
+        if (FHasPainted) DeliverEvent(OnRepeat);
+        bool paintedThisPass = false;
+        for (;;) {
+          if (Terminated() || FRestartRequested) break;
+          TGIFSubImage* frame = CurrentFrame();
+          if (frame == nullptr || frame->IsEmpty()) break;  // an empty frame ends the pass
+          WaitForFrame(*frame, units, start, planned);
+          if (Terminated()) break;
+          DeliverEvent(OnFrame);
+          if (Terminated()) break;
+          frame = CurrentFrame();  // OnFrame may have chosen another frame
+          if (frame == nullptr || frame->IsEmpty()) break;
+
+          FCurrentDisposal = dsKeep;
+          const TGIFExtensionList& extensions = frame->Extensions();
+          for (int i = 0; i < extensions.ItemCount(); ++i) {
+            TGIFExtension* extension = extensions.ExtensionAt(i);
+            if (auto* loop = dynamic_cast<TGIFAppExtNSLoop*>(extension)) {
+              if (loopSeen) continue;
+              loopSeen = true;
+              loops = loop->FLoopCount;
+              if ((loops == 0 || forever) && threaded) loops = -1;
+              loopPoint = FFrameIndex;
+            } else if (auto* control = dynamic_cast<TGIFGraphicControlExtension*>(extension)) {
+              FCurrentDisposal = control->FrameDisposal();  // the last one wins
+            }
+          }
+          RunOnGuiThread(FCompositeBuffer != nullptr ? &TGIFPainter::PaintBuffered : &TGIFPainter::PaintUnbuffered);
+          paintedThisPass = true;
+          FPreviousDisposal = FCurrentDisposal;
+          if (Terminated()) break;
+
+          // The next wait is this frame's delay; a stored 1 or 2 plays as 3.
+          units = DefaultFrameDelay;
+          const TGIFGraphicControlExtension* control = frame->ControlExt();
+          if (control != nullptr && control->FrameDelay() != 0) {
+            units = std::max<int>(control->FrameDelay(), MinFrameDelay);
+            if (!threaded) units = std::min(units, MaxFrameDelay);
+          }
+          const int remembered = FFrameIndex;
+          DeliverEvent(OnFramePainted);
+          if (Terminated()) break;
+          if (FFrameIndex == remembered) ++FFrameIndex;
+          if (!play) break;
+        }
+        if (loops > 0) --loops;
+        if (!repeat) break;
+        // A pass that showed nothing (its first frame is empty) would show
+        // nothing again: repeating it would only spin.
+        if (!paintedThisPass) break;
+      }
+      if (Terminated()) break;
+    }
+    FFrameIndex = -1;
+    DeliverEvent(OnPlayEnd);
+  } catch (...) {
+    // The play ends; a synchronous painter hands the error to the caller of
+    // the drawing, a threaded one keeps it (no caller is waiting for it).
+    Terminate();
+    FFailure = std::current_exception();
+  }
+  tOnPainterThread = false;
+  if (!threaded) {
+    std::exception_ptr failure = FFailure;
+    delete this;
+    if (failure) std::rethrow_exception(failure);
+  }
+}
+
+void TGIFPainter::WaitForFrame(TGIFSubImage& frame, int units, std::uint32_t& start, int& planned) {
+  if (units <= 0) {
+    YieldThread();
+    return;
+  }
+  frame.RenderFrame();  // building the bitmap counts against the delay
+  const std::uint32_t now = TimeGetTime();
+  int ms;
+  if (FSpeed > 0) {
+    // Half of what the previous frame took beyond its plan comes off this wait.
+    const std::int64_t overrun = (static_cast<std::int64_t>(static_cast<std::uint32_t>(now - start)) - planned) / 2;
+    ms = MulDiv(static_cast<int>(units * DelayUnitMs - overrun), 100, FSpeed);
+    planned = ms;
+  } else {
+    ms = Threaded() ? -1 : MaxFrameDelay * DelayUnitMs;
+  }
+  start = now;
+
+  if (Threaded()) {
+    if ((ms > 0 || FSpeed == 0) && FWakeEvent != nullptr && FWakeEvent->WaitFor(ms) == wrSignaled) {
+      planned = 0;
+      start = TimeGetTime();
+    }
+    return;
+  }
+  // On the caller's thread: sleep in slices and keep its messages flowing.
+  ms = std::max(ms, 1);
+  std::uint32_t t = TimeGetTime();
+  while (ms > 0 && !Terminated() && !FRestartRequested) {
+    Sleep(static_cast<std::uint32_t>(std::min(ms, 100)));
+    ms -= static_cast<int>(TimeGetTime() - t);
+    t = TimeGetTime();
+    CheckSynchronize(0);
+    TMsg message;
+    while (!Terminated() && !FRestartRequested && PeekMessage(message)) {
+      if (message.Message == WM_QUIT) {
+        PostQuitMessage(static_cast<int>(message.WParam));  // for the program's own loop
+        Terminate();
+      } else {
+        TranslateMessage(message);
+        DispatchMessage(message);
+      }
+    }
+  }
+}
+
+// ---- calls onto the GUI thread ----
+
+void TGIFPainter::RunOnGuiThread(void (TGIFPainter::*method)()) {
+  if (Terminated()) return;
+  if (!Threaded()) {
+    (this->*method)();
+    return;
+  }
+  struct TInCall {
+    std::atomic<bool>& flag;
+    explicit TInCall(std::atomic<bool>& f) : flag(f) { flag = true; }
+    ~TInCall() { flag = false; }
+  } inCall(FInGuiCall);
+  // Checked again on the GUI thread: a painter stopped while its call waited
+  // neither paints nor delivers an event.
+  TThread::Synchronize([this, method] {
+    if (!Terminated()) (this->*method)();
+  });
+}
+
+void TGIFPainter::DeliverEvent(const TNotifyEvent& handler) {
+  if (!handler) return;
+  FPendingEvent = &handler;
+  struct TClear {
+    const TNotifyEvent*& pending;
+    ~TClear() { pending = nullptr; }
+  } clear{FPendingEvent};
+  RunOnGuiThread(&TGIFPainter::CallPendingEvent);
+}
+
+void TGIFPainter::CallPendingEvent() {
+  if (FPendingEvent != nullptr && *FPendingEvent) (*FPendingEvent)(this);
+}
+
+// ---- painting (GUI thread) ----
+
+void TGIFPainter::PaintUnbuffered() {
+  TGIFSubImage* frame = CurrentFrame();
+  if (frame == nullptr) {
+    Terminate();
+    return;
+  }
+  frame->DrawFrame(*FTargetCanvas, FTargetRect, HasFlag(pfHonorTransparency), HasFlag(pfTile));
+  FHasPainted = true;
+}
+
+// Disposal lives here. Reading of the format followed: a frame's disposal
+// says what happens to its area after it was shown. 0 and 1 keep it; 2
+// restores the area to the background (the saved target area when
+// transparency is honoured, else the background color) once the frame has
+// been copied to the target; 3 restores what was there before, so the frame
+// is drawn on a scratch copy and the composite keeps the state before it.
+// 4 to 7 are undefined and not drawn.
+void TGIFPainter::PaintBuffered() {
+  if (HasFlag(pfCheckCanvas) && GetObjectType(FCheckedDC) != OBJ_DC) {
+    Terminate();  // the target window is gone
+    return;
+  }
+  TGIFSubImage* frame = CurrentFrame();
+  if (frame == nullptr) {
+    Terminate();
+    return;
+  }
+  const TRect whole{0, 0, FTargetRect.Width(), FTargetRect.Height()};
+  const bool wipe = HasFlag(pfWipeOnRepeat) && FFrameIndex == 0;
+
+  TCanvas* surface = nullptr;
+  TRect surfaceRect = whole;
+  TBitmap* copyBefore = nullptr;  // copied into the surface before drawing
+  TBitmap* shown = nullptr;       // copied to the target after drawing
+  switch (FCurrentDisposal) {
+    case dsUnspecified:
+    case dsKeep:
+    case dsRestoreBackground:
+      surface = &FCompositeBuffer->Canvas();
+      shown = FCompositeBuffer.get();
+      break;
+    case dsRestorePrevious:
+      if (IsKeep(FPreviousDisposal)) {
+        // The composite already equals the screen: draw straight on the
+        // target; the next copy of the composite takes the frame away.
+        surface = FTargetCanvas;
+        surfaceRect = FTargetRect;
+      } else if (FPreviousDisposal == dsRestoreBackground || FPreviousDisposal == dsRestorePrevious) {
+        surface = &FScratchBuffer->Canvas();
+        copyBefore = FCompositeBuffer.get();
+        shown = FScratchBuffer.get();
+      }
+      break;
+    default:
+      break;
+  }
+
+  HDC dc = surface != nullptr ? surface->Handle() : nullptr;
+  const TPalette* previousPalette = nullptr;
+  if (dc != nullptr) {
+    const TPalette* palette = frame->FramePalette();
+    previousPalette = dc->SelectPalette(palette != nullptr ? palette : &SystemPalette16(), false);
+    dc->RealizePalette();
+  }
+  if (wipe) RestoreBackground();
+  if (copyBefore != nullptr) surface->CopyRect(whole, copyBefore->Canvas(), whole);
+  if (surface != nullptr) frame->DrawFrame(*surface, surfaceRect, HasFlag(pfHonorTransparency), HasFlag(pfTile));
+  if (shown != nullptr) {
+    FTargetCanvas->CopyMode = SRCCOPY;
+    FTargetCanvas->CopyRect(FTargetRect, shown->Canvas(), whole);
+  }
+  if (dc != nullptr) dc->SelectPalette(previousPalette, false);
+  if (FCurrentDisposal == dsRestoreBackground) RestoreBackground();
+  FHasPainted = true;
+}
+
+void TGIFPainter::RestoreBackground() {
+  TGIFSubImage* frame = CurrentFrame();
+  TAnimgraph* image = Image();
+  if (frame == nullptr || image == nullptr || FCompositeBuffer == nullptr) return;
+  TCanvas& composite = FCompositeBuffer->Canvas();
+  const TRect buffer{0, 0, FTargetRect.Width(), FTargetRect.Height()};
+  const int imageWidth = image->GetWidth();
+  const int imageHeight = image->GetHeight();
+  auto forEachTile = [&](auto action) {
+    if (imageWidth <= 0 || imageHeight <= 0) return;
+    for (int left = frame->Left(); left < buffer.Right; left += imageWidth) {
+      for (int top = frame->Top(); top < buffer.Bottom; top += imageHeight) {
+        action(TRect{left, top, left + frame->Width(), top + frame->Height()});
+      }
+    }
+  };
+  const bool tile = HasFlag(pfTile);
+  if (HasFlag(pfHonorTransparency) && FSavedBackground != nullptr) {
+    TCanvas& saved = FSavedBackground->Canvas();
+    if (tile) {
+      forEachTile([&](const TRect& r) { composite.CopyRect(r, saved, r); });
+    } else {
+      const TRect r = frame->PlaceInRect(buffer);
+      composite.CopyRect(r, saved, r);
+    }
+    return;
+  }
+  if (tile && imageWidth != frame->Width() && imageHeight != frame->Height()) {
+    // Without a background setting the tiles take the play's background color.
+    composite.Brush.Color =
+        image->PaintBackground != kNoPaintBackground ? image->PaintBackground : FBackgroundColor;
+    forEachTile([&](const TRect& r) { composite.FillRect(r); });
+  } else {
+    composite.FillRect(frame->PlaceInRect(buffer));
+  }
+}
+
+// ---- the end ----
+
+void TGIFPainter::FinishPainter() {
+  TAnimgraph* image = FSource.load();
+  if (image != nullptr) {
+    {
+      TThreadListLock<TGIFPainter> hold(image->PainterList());
+      if (FOwnerSlot != nullptr && *FOwnerSlot == this) *FOwnerSlot = nullptr;
+    }
+    image->PainterList().Remove(this);
+    FSource = nullptr;
+  }
+  FCompositeBuffer.reset();
+  FScratchBuffer.reset();
+  FSavedBackground.reset();
+}
+
+}  // namespace animgraph
