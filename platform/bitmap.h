@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/canvas.h"
 #include "platform/gdi.h"
@@ -70,6 +71,12 @@ class TBitmap : public TGraphic {
 
  private:
   class TBitmapCanvas;
+  // Installs image (none: empty) and keeps the canvas's context on it.
+  void ReplaceImage(std::unique_ptr<TPixelMap> image);
+  // The color table of a new indexed map: the palette's entries, else the
+  // defaults of the depth.
+  std::vector<TRGBQuad> NewColorTable(int bitsPerPixel) const;
+  TColor EffectiveTransparentColor() const;
   std::unique_ptr<TPixelMap> FImage;
   TPaletteHandle FPalette;
   TPixelFormat FPixelFormat = pfDevice;

@@ -28,7 +28,8 @@ class TPixelMap {
   // Zero-filled. Raises EOutOfMemory when the rows cannot be had, and
   // EInvalidGraphicOperation for an unsupported depth or a negative size.
   TPixelMap(int width, int height, int bitsPerPixel);
-  TPixelMap(const TPixelMap&) = default;
+  TPixelMap(const TPixelMap& other);  // a copy is a live pixel map of its own
+  TPixelMap& operator=(const TPixelMap&) = default;
   ~TPixelMap();
 
   int Width() const { return FWidth; }

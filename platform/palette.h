@@ -23,8 +23,10 @@ inline constexpr int kMaxPaletteEntries = 256;
 // owned through TPaletteHandle; a raw `TPalette*` never owns.
 class TPalette {
  public:
+  // More than kMaxPaletteEntries entries raise EInvalidGraphicOperation.
   explicit TPalette(std::vector<TPaletteEntry> entries, std::uint16_t version = 0x300);
-  TPalette(const TPalette&) = default;
+  TPalette(const TPalette& other);  // a copy is a live palette of its own
+  TPalette& operator=(const TPalette&) = default;
   ~TPalette();
 
   std::uint16_t Version() const { return FVersion; }
