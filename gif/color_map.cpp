@@ -1,7 +1,10 @@
 #include "gif/color_map.h"
 
 #include <algorithm>
+#include <array>
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include "gif/document.h"
 #include "gif/error.h"
@@ -18,6 +21,7 @@ namespace {
 
 constexpr int kFirstReserve = 16;
 constexpr int kReserveStep = 32;
+constexpr std::uint16_t kLogicalPaletteVersion = 0x300;
 
 // Largest use first. This exact quicksort decides the order of colors used
 // equally often, and with it the indices a sorted table hands out.
@@ -201,6 +205,69 @@ void TGIFColorMap::SaveToStream(TStream& stream) const {
     bytes[static_cast<std::size_t>(i) * 3 + 2] = entry.Blue;
   }
   stream.WriteBuffer(bytes.data(), bytes.size());
+}
+
+void TGIFColorMap::LoadFromPaletteHandle(const TPalette* palette) {
+  RemoveAll();
+  const int count = palette != nullptr ? std::min(palette->EntryCount(), kMaxColors) : 0;
+  if (count <= 0) return;
+  Reserve(count);
+  const std::vector<TPaletteEntry>& entries = palette->Entries();
+  for (int i = 0; i < count; ++i) {
+    const TPaletteEntry& from = entries[static_cast<std::size_t>(i)];
+    TGIFColor& entry = Entry(i);
+    entry.Red = from.peRed;
+    entry.Green = from.peGreen;
+    entry.Blue = from.peBlue;
+  }
+  FUsed = count;
+  ColorsChanged();
+}
+
+void TGIFColorMap::LoadFromQuadTable(const TRGBQuad* quads, int count) {
+  RemoveAll();
+  count = std::min(count, kMaxColors);
+  if (quads == nullptr || count <= 0) return;
+  Reserve(count);
+  for (int i = 0; i < count; ++i) {
+    const TRGBQuad& from = quads[i];
+    TGIFColor& entry = Entry(i);
+    entry.Red = from.rgbRed;
+    entry.Green = from.rgbGreen;
+    entry.Blue = from.rgbBlue;
+  }
+  FUsed = count;
+  ColorsChanged();
+}
+
+void TGIFColorMap::LoadFromDIBContext(HDC dc) {
+  RemoveAll();
+  std::array<TRGBQuad, kMaxColors> block{};
+  int count = 0;
+  // A context that no longer exists reads like one without a bitmap.
+  const int type = dc != nullptr ? GetObjectType(dc) : OBJ_NONE;
+  if ((type == OBJ_DC || type == OBJ_MEMDC) && dc->Bitmap() != nullptr) {
+    const std::vector<TRGBQuad>& table = dc->Bitmap()->ColorTable;
+    count = static_cast<int>(std::min(table.size(), block.size()));
+    std::copy_n(table.begin(), count, block.begin());
+  }
+  LoadFromQuadTable(block.data(), count);
+  ColorsChanged();
+}
+
+TPaletteHandle TGIFColorMap::MakePaletteHandle() const {
+  if (FUsed == 0) return nullptr;
+  std::vector<TPaletteEntry> entries(static_cast<std::size_t>(FUsed));
+  for (int i = 0; i < FUsed; ++i) {
+    const TGIFColor& from = Entry(i);
+    TPaletteEntry& entry = entries[static_cast<std::size_t>(i)];
+    entry.peRed = from.Red;
+    entry.peGreen = from.Green;
+    entry.peBlue = from.Blue;
+    // Keeps the entries apart when the palette is realized.
+    entry.peFlags = PC_NOCOLLAPSE;
+  }
+  return std::make_unique<TPalette>(std::move(entries), kLogicalPaletteVersion);
 }
 
 bool TGIFColorMap::SortByUsage() {

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "gif/types.h"
+#include "platform/gdi.h"
+#include "platform/palette.h"
 #include "platform/persistent.h"
 
 namespace animgraph {
@@ -61,6 +63,18 @@ class TGIFColorMap : public TPersistent {
 
   static TGIFColor ColorToTriple(TColor color);
   static TColor TripleToColor(const TGIFColor& entry);
+
+  // Exchange with platform palettes and DIB color tables. Each load empties
+  // the table first and notifies ColorsChanged only when it took entries;
+  // at most 256 entries are taken, a negative count takes none.
+  void LoadFromPaletteHandle(const TPalette* palette);
+  // Entries blue, green, red, reserved.
+  void LoadFromQuadTable(const TRGBQuad* quads, int count);
+  // The color table of the pixel map selected into dc; a context without
+  // one gives an empty table. Notifies once more, whatever was loaded.
+  void LoadFromDIBContext(HDC dc);
+  // A palette of the entries (flags PC_NOCOLLAPSE); none for an empty table.
+  TPaletteHandle MakePaletteHandle() const;
 
   // Stream layout: count 3-byte entries; saving pads with black to 2^ColorDepth().
   void LoadFromStream(TStream& stream, int count);
