@@ -138,14 +138,24 @@ void FetchSourceRow(const TPixelMap& src, int sy, const int* columns, int n, con
 
 void FetchDestinationRow(const TPixelMap& dst, int y, int x0, int n, TColor* out) {
   const std::uint8_t* row = dst.Row(y);
-  if (dst.BitsPerPixel() == 1) {
-    for (int i = 0; i < n; ++i) {
-      int x = x0 + i;
-      out[i] = ((row[x >> 3] >> (7 - (x & 7))) & 1) ? kAllOnes : 0;
+  const std::vector<TRGBQuad>& table = dst.ColorTable;
+  switch (dst.BitsPerPixel()) {
+    case 1:
+      for (int i = 0, x = x0; i < n; ++i, ++x) out[i] = ((row[x >> 3] >> (7 - (x & 7))) & 1) ? kAllOnes : 0;
+      return;
+    case 4:
+      for (int i = 0, x = x0; i < n; ++i, ++x) out[i] = QuadToColor(table[(row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0x0F]);
+      return;
+    case 8:
+      for (int i = 0, x = x0; i < n; ++i, ++x) out[i] = QuadToColor(table[row[x]]);
+      return;
+    default: {
+      std::size_t bytes = static_cast<std::size_t>(dst.BitsPerPixel() / 8);
+      const std::uint8_t* p = row + bytes * static_cast<std::size_t>(x0);
+      for (int i = 0; i < n; ++i, p += bytes) out[i] = RGB(p[2], p[1], p[0]);
+      return;
     }
-    return;
   }
-  for (int i = 0; i < n; ++i) out[i] = dst.PixelColor(x0 + i, y);
 }
 
 void StoreIndex(std::uint8_t* row, int bitsPerPixel, int x, std::uint8_t index) {
@@ -232,16 +242,26 @@ struct TMaskPlan {
     return true;
   }
 
+  // Every column inside the mask, one after the other.
+  bool Contiguous() const {
+    return !Columns.empty() && Columns.front() >= 0 && Columns.back() >= 0 &&
+           Columns.back() - Columns.front() == static_cast<int>(Columns.size()) - 1;
+  }
+
+  // The mask row under a source row; none outside the mask (all kept).
+  const std::uint8_t* RowOf(int sourceRow) const {
+    std::int64_t m = static_cast<std::int64_t>(sourceRow) + RowOffset;
+    return (m < 0 || m >= Mask->Height()) ? nullptr : Mask->Row(static_cast<int>(m));
+  }
+
   // keep[i] = 1 where the destination stays.
   void KeepFlags(int sourceRow, std::uint8_t* keep) const {
-    std::int64_t m = static_cast<std::int64_t>(sourceRow) + RowOffset;
     int n = static_cast<int>(Columns.size());
-    if (m < 0 || m >= Mask->Height()) {
+    const std::uint8_t* row = RowOf(sourceRow);
+    if (row == nullptr) {
       std::fill(keep, keep + n, 1);
       return;
     }
-    int y = static_cast<int>(m);
-    const std::uint8_t* row = Mask->Row(y);
     if (Mask->BitsPerPixel() == 1) {
       for (int i = 0; i < n; ++i) {
         int c = Columns[i];
@@ -249,6 +269,7 @@ struct TMaskPlan {
       }
       return;
     }
+    int y = sourceRow + RowOffset;
     // A mask of another depth counts its background color as 1.
     for (int i = 0; i < n; ++i) {
       int c = Columns[i];
@@ -314,11 +335,36 @@ void CopyRowTo24(const Reader& read, const std::uint8_t* srcRow, const int* colu
   Store24(out + 3 * static_cast<std::size_t>(n - 1), Unstretched ? read(base, first + n - 1) : read(srcRow, columns[n - 1]));
 }
 
+inline bool MaskBit(const std::uint8_t* row, int x) { return (row[x >> 3] >> (7 - (x & 7))) & 1; }
+
+// Unstretched masks read whole mask bytes where they can: frame masks come
+// in runs, and a byte of 0xFF (all kept) or 0 (all drawn) needs no bit tests.
 template <class Reader>
-void MaskedRowTo24(const Reader& read, const std::uint8_t* srcRow, const int* columns, const std::uint8_t* keep, int n,
-                   std::uint8_t* out) {
-  for (int i = 0; i < n; ++i)
-    if (!keep[i]) Store24(out + 3 * static_cast<std::size_t>(i), read(srcRow, columns[i]));
+void MaskedRowTo24(const Reader& read, const std::uint8_t* srcRow, const int* columns, const std::uint8_t* maskRow,
+                   const int* maskColumns, bool maskContiguous, int n, std::uint8_t* out) {
+  auto draw = [&](int i) { Store24(out + 3 * static_cast<std::size_t>(i), read(srcRow, columns[i])); };
+  if (!maskContiguous) {
+    for (int i = 0; i < n; ++i)
+      if (maskColumns[i] >= 0 && !MaskBit(maskRow, maskColumns[i])) draw(i);
+    return;
+  }
+  int m = maskColumns[0];
+  for (int i = 0; i < n;) {
+    if ((m & 7) == 0 && i + 8 <= n) {
+      std::uint8_t bits = maskRow[m >> 3];
+      if (bits == 0xFF) {
+        i += 8, m += 8;
+        continue;
+      }
+      if (bits == 0) {
+        for (int k = 0; k < 8; ++k) draw(i + k);
+        i += 8, m += 8;
+        continue;
+      }
+    }
+    if (!MaskBit(maskRow, m)) draw(i);
+    ++i, ++m;
+  }
 }
 
 template <class Reader>
@@ -326,8 +372,8 @@ void FastTransferTo24(const TTransferPlan& plan, TPixelMap& dst, const TPixelMap
                       const TMaskPlan* mask) {
   int n = plan.Width();
   const int* columns = plan.SourceColumns.data();
-  std::vector<std::uint8_t> keep(mask ? static_cast<std::size_t>(n) : 0);
   bool rowCopy = !mask && plan.Unstretched && src.BitsPerPixel() == 24;
+  bool maskContiguous = mask && mask->Contiguous();
   for (int y = plan.Top; y < plan.Bottom; ++y) {
     int sy = plan.SourceRow(y);
     const std::uint8_t* srcRow = src.Row(sy);
@@ -335,8 +381,8 @@ void FastTransferTo24(const TTransferPlan& plan, TPixelMap& dst, const TPixelMap
     if (rowCopy) {
       std::memcpy(out, srcRow + 3 * static_cast<std::size_t>(columns[0]), 3 * static_cast<std::size_t>(n));
     } else if (mask) {
-      mask->KeepFlags(sy, keep.data());
-      MaskedRowTo24(read, srcRow, columns, keep.data(), n, out);
+      const std::uint8_t* maskRow = mask->RowOf(sy);
+      if (maskRow) MaskedRowTo24(read, srcRow, columns, maskRow, mask->Columns.data(), maskContiguous, n, out);
     } else if (plan.Unstretched) {
       CopyRowTo24<Reader, true>(read, srcRow, columns, n, out);
     } else {
