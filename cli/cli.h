@@ -1,7 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/color.h"
 
 namespace animgraph::cli {
 
@@ -9,6 +12,15 @@ namespace animgraph::cli {
 int RunInfo(const std::string& fileName, bool json);
 int RunRecode(const std::string& inName, const std::string& outName, bool rle);
 int RunBench(const std::vector<std::string>& fileNames, double seconds);
+// One pass of the animation over background, each painted frame written to
+// outDir as frame_000.png, frame_001.png, ...
+int RunFrames(const std::string& fileName, const std::string& outDir, TColor background);
+// Plays at real speed into an off-screen window for `seconds` (repeating),
+// or until the painter ends; with trace, "frame INDEX MS" per painted frame.
+int RunPlayHeadless(const std::string& fileName, std::optional<double> seconds, bool trace);
+
+// RRGGBB in hex, nothing else.
+std::optional<TColor> ParseHexColor(const std::string& text);
 
 // "animgraph: FILE: message" on stderr.
 void PrintError(const std::string& fileName, const std::string& message);

@@ -1,4 +1,6 @@
-// animgraph: inspect, re-encode and time GIF files with the animgraph library.
+// animgraph: inspect, re-encode, draw, play and time GIF files with the animgraph library.
+#include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -7,7 +9,7 @@
 #include "cli/cli.h"
 
 int main(int argc, char** argv) {
-  CLI::App app{"Inspect, re-encode and time GIF files.", "animgraph"};
+  CLI::App app{"Inspect, re-encode, draw, play and time GIF files.", "animgraph"};
   app.require_subcommand(1);
 
   bool json = false;
@@ -31,6 +33,32 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   bench->add_option("FILE", benchFiles, "GIF files")->required();
 
+  std::string background = "ffffff";
+  std::string framesFile, framesDir;
+  CLI::App* frames = app.add_subcommand("frames", "Draw one pass of the animation, each frame as a PNG");
+  frames->add_option("--background", background, "Color under the frames, RRGGBB in hex")
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            return animgraph::cli::ParseHexColor(text) ? std::string() : "wants RRGGBB in hex, not '" + text + "'";
+          },
+          "RRGGBB"))
+      ->capture_default_str();
+  frames->add_option("FILE", framesFile, "GIF file")->required();
+  frames->add_option("OUTDIR", framesDir, "Folder for frame_000.png, frame_001.png, ... (created when missing)")
+      ->required();
+
+  bool headless = false, trace = false;
+  std::optional<double> playSeconds;
+  std::string playFile;
+  CLI::App* play = app.add_subcommand("play", "Play the animation at real speed");
+  play->footer(
+      "Without --seconds play ends when the animation does: after the passes its loop count asks for, or\n"
+      "after one pass when it loops forever. With --seconds it repeats until the time is up.");
+  play->add_flag("--headless", headless, "Play into an off-screen bitmap (the only form built so far)");
+  play->add_option("--seconds", playSeconds, "Play this long, repeating")->check(CLI::Range(0.001, 3.0e6));
+  play->add_flag("--trace", trace, "Print \"frame INDEX MS\" for each painted frame, MS since play started");
+  play->add_option("FILE", playFile, "GIF file")->required();
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -42,5 +70,13 @@ int main(int argc, char** argv) {
   using namespace animgraph::cli;
   if (*info) return RunInfo(infoFile, json);
   if (*recode) return RunRecode(inFile, outFile, rle);
+  if (*frames) return RunFrames(framesFile, framesDir, *ParseHexColor(background));
+  if (*play) {
+    if (!headless) {
+      std::cerr << "animgraph: play: the windowed player is not built yet; use --headless\n";
+      return 2;
+    }
+    return RunPlayHeadless(playFile, playSeconds, trace);
+  }
   return RunBench(benchFiles, seconds);
 }
