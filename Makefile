@@ -1,9 +1,9 @@
-# make build | make test | make bench | make sanitize | make fuzz    (BUILD_DIR=... to build elsewhere)
+# make build | make test | make bench | make sanitize | make tsan | make fuzz    (BUILD_DIR=... to build elsewhere)
 BUILD_DIR ?= build
 BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps configure build test bench sanitize fuzz clean
+.PHONY: all deps configure build test bench sanitize tsan fuzz clean
 
 all: build
 
@@ -33,6 +33,10 @@ bench: build
 # The whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer (build-sanitize/).
 sanitize: deps
 	scripts/sanitize.sh
+
+# The thread, painter and drawing tests built with ThreadSanitizer (build-tsan/; TSAN_FILTER picks others).
+tsan: deps
+	scripts/tsan.sh
 
 # Each libFuzzer harness for FUZZ_SECONDS (default 60) seconds (clang, build-fuzz/).
 fuzz: deps
