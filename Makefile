@@ -1,9 +1,10 @@
-# make build | make test | make bench | make sanitize | make tsan | make fuzz    (BUILD_DIR=... to build elsewhere)
+# make build | make test | make bench | make bench-render | make bench-timing | make sanitize | make tsan | make fuzz
+# (BUILD_DIR=... to build elsewhere)
 BUILD_DIR ?= build
 BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps configure build test bench sanitize tsan fuzz clean
+.PHONY: all deps configure build test bench bench-render bench-timing sanitize tsan fuzz clean
 
 all: build
 
@@ -29,6 +30,15 @@ test: build
 bench: build
 	@test -x "$(BUILD_DIR)/animgraph_bench" || { echo "animgraph_bench was not built (is libgif-dev installed?)" >&2; exit 1; }
 	"$(BUILD_DIR)/animgraph_bench"
+
+# Composited frames per second, animgraph against giflib, on three generated files.
+bench-render: build
+	@test -x "$(BUILD_DIR)/animgraph_render_bench" || { echo "animgraph_render_bench was not built (is libgif-dev installed?)" >&2; exit 1; }
+	"$(BUILD_DIR)/animgraph_render_bench"
+
+# How a threaded painter keeps time, and its CPU use between frames.
+bench-timing: build
+	"$(BUILD_DIR)/animgraph_painter_timing"
 
 # The whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer (build-sanitize/).
 sanitize: deps

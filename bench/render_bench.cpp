@@ -1,0 +1,386 @@
+// Composited frames per second: animgraph's decode and draw of every frame
+// into a screen-size 24-bit bitmap, next to giflib's DGifSlurp and a plain
+// compositing loop, on the same files in the same run, from memory.
+//
+//   animgraph_render_bench [--seconds S] [FILE...]
+//
+// animgraph is timed twice: "painter" is the path of `animgraph frames`
+// (a threaded painter painting straight into the bitmap, PlaybackSpeed -1,
+// the GUI thread serving its synchronized calls), "direct" calls
+// RenderFrame and DrawFrame of each frame on this thread and does disposal
+// itself. Without files it generates three into the build folder (cached):
+// a 1920x1080 still, 60 full-screen 1920x1080 frames, and 60 frames of 64x64
+// at varying offsets on a 1920x1080 screen.
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "gif/document.h"
+#include "gif/graphic_control_extension.h"
+#include "platform/bitmap.h"
+#include "platform/exception.h"
+#include "platform/stream.h"
+#include "platform/thread.h"
+
+namespace {
+
+using namespace animgraph;
+using Clock = std::chrono::steady_clock;
+using Bytes = std::vector<std::uint8_t>;
+namespace fs = std::filesystem;
+
+constexpr std::uint8_t kWhite = 0xFF;  // the background all three paint under the frames
+
+// ---------------------------------------------------------------- giflib
+
+struct MemoryReader {
+  const Bytes* data;
+  std::size_t pos = 0;
+};
+
+int ReadFromMemory(GifFileType* gif, GifByteType* buffer, int count) {
+  auto* r = static_cast<MemoryReader*>(gif->UserData);
+  std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(count), r->data->size() - r->pos);
+  std::memcpy(buffer, r->data->data() + r->pos, n);
+  r->pos += n;
+  return static_cast<int>(n);
+}
+
+struct GifCloser {
+  void operator()(GifFileType* gif) const {
+    int error = 0;
+    DGifCloseFile(gif, &error);
+  }
+};
+using SlurpedGif = std::unique_ptr<GifFileType, GifCloser>;
+
+SlurpedGif GiflibDecode(const Bytes& data) {
+  MemoryReader reader{&data};
+  int error = 0;
+  SlurpedGif gif(DGifOpen(&reader, ReadFromMemory, &error));
+  if (!gif) throw std::runtime_error(std::string("giflib: ") + GifErrorString(error));
+  if (DGifSlurp(gif.get()) != GIF_OK) throw std::runtime_error(std::string("giflib: ") + GifErrorString(gif->Error));
+  return gif;
+}
+
+// A screen of BGR pixels, as a 24-bit bitmap holds them.
+struct Screen {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> pixels;
+  std::uint8_t* Row(int y) { return pixels.data() + static_cast<std::size_t>(y) * width * 3; }
+};
+
+struct Area {
+  int left = 0, top = 0, right = 0, bottom = 0;  // clipped to the screen
+};
+
+Area ClippedArea(const GifImageDesc& d, const Screen& s) {
+  return Area{std::max(0, d.Left), std::max(0, d.Top), std::min(s.width, d.Left + d.Width),
+              std::min(s.height, d.Top + d.Height)};
+}
+
+void CopyArea(Screen& to, const Screen& from, const Area& a) {
+  if (a.right <= a.left) return;
+  for (int y = a.top; y < a.bottom; ++y) {
+    const std::size_t offset = (static_cast<std::size_t>(y) * to.width + a.left) * 3;
+    std::memcpy(to.pixels.data() + offset, from.pixels.data() + offset, static_cast<std::size_t>(a.right - a.left) * 3);
+  }
+}
+
+void FillArea(Screen& s, const Area& a, std::uint8_t value) {
+  if (a.right <= a.left) return;
+  for (int y = a.top; y < a.bottom; ++y)
+    std::memset(s.Row(y) + a.left * 3, value, static_cast<std::size_t>(a.right - a.left) * 3);
+}
+
+// Decodes with giflib and composites every frame: disposal 0-3, transparency.
+// Answers the frames composited; screen holds the last one.
+int GiflibComposite(const Bytes& data, Screen& screen, Screen& saved) {
+  SlurpedGif gif = GiflibDecode(data);
+  screen.width = saved.width = gif->SWidth;
+  screen.height = saved.height = gif->SHeight;
+  screen.pixels.assign(static_cast<std::size_t>(screen.width) * screen.height * 3, kWhite);
+  saved.pixels.resize(screen.pixels.size());
+  int disposal = DISPOSAL_UNSPECIFIED;
+  Area disposed;
+  for (int i = 0; i < gif->ImageCount; ++i) {
+    if (disposal == DISPOSE_BACKGROUND) FillArea(screen, disposed, kWhite);
+    if (disposal == DISPOSE_PREVIOUS) CopyArea(screen, saved, disposed);
+    const SavedImage& image = gif->SavedImages[i];
+    GraphicsControlBlock gcb{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
+    DGifSavedExtensionToGCB(gif.get(), i, &gcb);
+    const Area area = ClippedArea(image.ImageDesc, screen);
+    if (gcb.DisposalMode == DISPOSE_PREVIOUS) CopyArea(saved, screen, area);
+    disposal = gcb.DisposalMode;
+    disposed = area;
+
+    const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
+    std::uint8_t lut[256][3] = {};
+    for (int c = 0; map != nullptr && c < map->ColorCount && c < 256; ++c) {
+      lut[c][0] = map->Colors[c].Blue;
+      lut[c][1] = map->Colors[c].Green;
+      lut[c][2] = map->Colors[c].Red;
+    }
+    const int width = image.ImageDesc.Width;
+    for (int y = area.top; y < area.bottom; ++y) {
+      const GifByteType* src =
+          image.RasterBits + static_cast<std::size_t>(y - image.ImageDesc.Top) * width + (area.left - image.ImageDesc.Left);
+      std::uint8_t* dst = screen.Row(y) + area.left * 3;
+      if (gcb.TransparentColor == NO_TRANSPARENT_COLOR) {
+        for (int x = area.left; x < area.right; ++x, dst += 3) std::memcpy(dst, lut[*src++], 3);
+      } else {
+        for (int x = area.left; x < area.right; ++x, dst += 3, ++src)
+          if (*src != gcb.TransparentColor) std::memcpy(dst, lut[*src], 3);
+      }
+    }
+  }
+  return gif->ImageCount;
+}
+
+// ---------------------------------------------------------------- animgraph
+
+std::unique_ptr<TAnimgraph> AnimgraphDecode(const Bytes& data) {
+  auto image = std::make_unique<TAnimgraph>();
+  TBytesViewStream stream(data.data(), data.size());
+  image->LoadFromStream(stream);
+  return image;
+}
+
+void FillWhite(TBitmap& bitmap) {
+  bitmap.Canvas().Brush = TBrush{clWhite, bsSolid};
+  bitmap.Canvas().FillRect(TRect{0, 0, bitmap.Width(), bitmap.Height()});
+}
+
+void PrepareScreen(TBitmap& bitmap, int width, int height) {
+  if (bitmap.Width() != width || bitmap.Height() != height || bitmap.PixelFormat() != pf24bit) {
+    bitmap.SetPixelFormat(pf24bit);
+    bitmap.SetSize(width, height);
+  }
+  FillWhite(bitmap);
+}
+
+// The work of `animgraph frames` without the PNG files.
+int AnimgraphPainterComposite(const Bytes& data, TBitmap& screen) {
+  std::unique_ptr<TAnimgraph> image = AnimgraphDecode(data);
+  PrepareScreen(screen, image->Width(), image->Height());
+  int painted = 0;
+  image->OnFramePainted = [&painted](TObject*) { ++painted; };
+  image->SetPaintFlags(0x04C7);  // threaded, transparency, play, paint direct, wipe on repeat, dither if paletted
+  image->PlaybackSpeed = -1;
+  image->Draw(screen.Canvas(), TRect{0, 0, image->Width(), image->Height()});
+  while (image->PainterCount() > 0) CheckSynchronize(100);
+  return painted > 0 ? painted : 1;  // a still is drawn without a painter
+}
+
+// Every frame drawn here, disposal done on the canvas.
+int AnimgraphDirectComposite(const Bytes& data, TBitmap& screen, TBitmap& saved) {
+  std::unique_ptr<TAnimgraph> image = AnimgraphDecode(data);
+  const TRect whole{0, 0, image->Width(), image->Height()};
+  PrepareScreen(screen, whole.Right, whole.Bottom);
+  TCanvas& canvas = screen.Canvas();
+  std::uint8_t disposal = dsUnspecified;
+  TRect disposed;
+  int drawn = 0;
+  for (int i = 0; i < image->Frames().ItemCount(); ++i) {
+    TGIFSubImage* frame = image->Frames().FrameAt(i);
+    if (frame->IsEmpty()) break;
+    if (disposal == dsRestoreBackground) canvas.FillRect(disposed);
+    if (disposal == dsRestorePrevious) canvas.CopyRect(disposed, saved.Canvas(), disposed);
+    const TGIFGraphicControlExtension* control = frame->ControlExt();
+    disposal = control != nullptr ? control->FrameDisposal() : dsUnspecified;
+    disposed = frame->PlaceInRect(whole);
+    if (disposal == dsRestorePrevious) {
+      if (saved.Width() != whole.Right || saved.Height() != whole.Bottom) {
+        saved.SetPixelFormat(pf24bit);
+        saved.SetSize(whole.Right, whole.Bottom);
+      }
+      saved.Canvas().CopyRect(disposed, canvas, disposed);
+    }
+    frame->RenderFrame();
+    frame->DrawFrame(canvas, whole, true, false);
+    ++drawn;
+  }
+  return drawn;
+}
+
+// Pixels where the bitmap and the giflib screen differ; -1 when their sizes do.
+long Differences(TBitmap& bitmap, Screen& screen) {
+  if (bitmap.Width() != screen.width || bitmap.Height() != screen.height) return -1;
+  long count = 0;
+  for (int y = 0; y < screen.height; ++y) {
+    const std::uint8_t* a = bitmap.ScanLine(y);
+    const std::uint8_t* b = screen.Row(y);
+    for (int x = 0; x < screen.width * 3; x += 3) count += std::memcmp(a + x, b + x, 3) != 0;
+  }
+  return count;
+}
+
+// ---------------------------------------------------------------- timing
+
+// Composited frames per second of each contender: best over several rounds,
+// the contenders taking turns so a slow moment of the machine does not fall
+// on one side only.
+std::vector<double> Race(double seconds, const std::vector<std::function<int()>>& contenders) {
+  constexpr int kRounds = 3;
+  const double slice = seconds / kRounds;
+  std::vector<double> best(contenders.size(), 0.0);
+  for (const auto& run : contenders) run();  // warm-up
+  for (int round = 0; round < kRounds; ++round) {
+    for (std::size_t c = 0; c < contenders.size(); ++c) {
+      const Clock::time_point start = Clock::now();
+      long frames = 0;
+      double elapsed = 0;
+      do {
+        frames += contenders[c]();
+        elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+      } while (elapsed < slice);
+      best[c] = std::max(best[c], static_cast<double>(frames) / elapsed);
+    }
+  }
+  return best;
+}
+
+struct Row {
+  std::string name;
+  int frames = 0;
+  double painter = 0, direct = 0, giflib = 0;
+};
+
+Row BenchFile(const std::string& name, double seconds) {
+  TMemoryStream file;
+  file.LoadFromFile(name);
+  const Bytes& data = file.Bytes();
+  TBitmap screen, saved, directScreen;
+  Screen gifScreen, gifSaved;
+
+  const int painterFrames = AnimgraphPainterComposite(data, screen);
+  const int directFrames = AnimgraphDirectComposite(data, directScreen, saved);
+  const int giflibFrames = GiflibComposite(data, gifScreen, gifSaved);
+  const long painterDiff = Differences(screen, gifScreen), directDiff = Differences(directScreen, gifScreen);
+  std::printf("%s\n  %zu bytes, %dx%d, frames composited: painter %d, direct %d, giflib %d\n", name.c_str(),
+              data.size(), gifScreen.width, gifScreen.height, painterFrames, directFrames, giflibFrames);
+  std::printf("  last frame vs giflib: painter %ld, direct %ld pixels differ\n", painterDiff, directDiff);
+  std::fflush(stdout);
+
+  std::vector<double> rates = Race(seconds, {
+                                                [&] { return AnimgraphPainterComposite(data, screen); },
+                                                [&] { return AnimgraphDirectComposite(data, directScreen, saved); },
+                                                [&] { return GiflibComposite(data, gifScreen, gifSaved); },
+                                            });
+  return Row{fs::path(name).filename().string(), giflibFrames, rates[0], rates[1], rates[2]};
+}
+
+// ---------------------------------------------------------------- generated files
+
+bool Run(const std::string& command) {
+  if (std::system(command.c_str()) == 0) return true;
+  std::fprintf(stderr, "animgraph_render_bench: failed: %s\n", command.c_str());
+  return false;
+}
+
+std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+
+std::vector<std::string> DefaultFiles() {
+  const fs::path dir = fs::path(ANIMGRAPH_BINARY_DIR) / "bench-data" / "render";
+  fs::create_directories(dir);
+  const fs::path base = dir / "plasma-1920x1080.gif";
+  const fs::path still = dir / "still-1920x1080.gif";
+  const fs::path full = dir / "full-1920x1080x60.gif";
+  const fs::path sprites = dir / "sprites-64x64x60-on-1920x1080.gif";
+
+  // One photographic picture of 256 colors; the files are made from it.
+  if (!fs::exists(base)) {
+    std::printf("generating %s\n", base.c_str());
+    Run("convert -seed 3 -size 1920x1080 plasma:fractal -colors 256 " + Quoted(base));
+  }
+  if (fs::exists(base) && !fs::exists(still)) Run("cp " + Quoted(base) + " " + Quoted(still));
+  // 60 full frames: the picture rolled sideways, one global table.
+  if (fs::exists(base) && !fs::exists(full)) {
+    std::printf("generating %s\n", full.c_str());
+    // -delay before the picture is read, so the picture and its clones carry it.
+    std::string command = "convert -delay 4 " + Quoted(base);
+    for (int i = 1; i < 60; ++i) command += " \\( -clone 0 -roll +" + std::to_string(32 * i) + "+0 \\)";
+    Run(command + " -loop 0 " + Quoted(full));
+  }
+  // 60 tiles of the picture at offsets across the screen, each with its own
+  // table; disposal keep, background and previous in turn, every fourth
+  // transparent.
+  if (fs::exists(base) && !fs::exists(sprites)) {
+    std::printf("generating %s\n", sprites.c_str());
+    const fs::path tiles = dir / "tiles";
+    fs::create_directories(tiles);
+    if (Run("convert " + Quoted(base) + " -crop 64x64 +repage -delete 60--1 +dither " +
+            Quoted(tiles / "tile-%02d.gif"))) {
+      static const char* const kDisposal[] = {"asis", "background", "previous"};
+      std::string command = "gifsicle -w --logical-screen 1920x1080 --delay 4 --loopcount=forever";
+      for (int i = 0; i < 60; ++i) {
+        char tile[32];
+        std::snprintf(tile, sizeof tile, "tile-%02d.gif", i);
+        command += " --position " + std::to_string((i * 157) % (1920 - 64)) + "," +
+                   std::to_string((i * 89) % (1080 - 64)) + " --disposal " + kDisposal[i % 3] +
+                   (i % 4 == 3 ? " --transparent 0 " : " --no-transparent ") + Quoted(tiles / tile);
+      }
+      Run(command + " -o " + Quoted(sprites));
+    }
+    fs::remove_all(tiles);
+  }
+  std::vector<std::string> files;
+  for (const fs::path& f : {still, full, sprites})
+    if (fs::exists(f)) files.push_back(f.string());
+  return files;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  double seconds = 3.0;
+  std::vector<std::string> files;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--seconds" && i + 1 < argc) {
+      seconds = std::atof(argv[++i]);
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      std::fprintf(stderr, "usage: animgraph_render_bench [--seconds S] [FILE...]\n");
+      return arg == "-h" || arg == "--help" ? 0 : 2;
+    } else {
+      files.push_back(arg);
+    }
+  }
+  if (!(seconds > 0)) {
+    std::fprintf(stderr, "animgraph_render_bench: --seconds must be positive\n");
+    return 2;
+  }
+  if (files.empty()) files = DefaultFiles();
+  std::printf("%.2f s per contender and file, best of 3 rounds; fps = composited frames per second, decoding included\n",
+              seconds);
+  std::vector<Row> rows;
+  int status = 0;
+  for (const std::string& name : files) {
+    try {
+      rows.push_back(BenchFile(name, seconds));
+    } catch (const animgraph::Exception& e) {
+      std::fprintf(stderr, "animgraph_render_bench: %s: %s\n", name.c_str(), e.Message().c_str());
+      status = 1;
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "animgraph_render_bench: %s: %s\n", name.c_str(), e.what());
+      status = 1;
+    }
+  }
+  std::printf("\n%-36s %6s %14s %14s %12s %15s\n", "file", "frames", "painter fps", "direct fps", "giflib fps",
+              "painter/giflib");
+  for (const Row& r : rows)
+    std::printf("%-36s %6d %14.1f %14.1f %12.1f %15.3f\n", r.name.c_str(), r.frames, r.painter, r.direct, r.giflib,
+                r.painter / r.giflib);
+  return status;
+}
