@@ -281,10 +281,28 @@ TBitmapHandle TBitmap::MakeMask() {
   TBitmapHandle mask = CreateBitmap(FImage->Width(), FImage->Height(), 1, 1, nullptr);
   if (mask == nullptr) throw EOutOfMemory("Out of memory");
   TColor transparent = EffectiveTransparentColor();
-  for (int y = 0; y < FImage->Height(); ++y) {
+  const TPixelMap& image = *FImage;
+  // Draw asks for a mask every time, so the common depths skip the
+  // per-pixel color lookup.
+  bool indexMatches[256] = {};
+  if (image.BitsPerPixel() == 8)
+    for (std::size_t i = 0; i < 256; ++i) indexMatches[i] = QuadToColor(image.ColorTable[i]) == transparent;
+  const std::uint8_t blue = GetBValue(transparent), green = GetGValue(transparent), red = GetRValue(transparent);
+  for (int y = 0; y < image.Height(); ++y) {
+    const std::uint8_t* pixels = image.Row(y);
     std::uint8_t* row = mask->Row(y);
-    for (int x = 0; x < FImage->Width(); ++x)
-      if (FImage->PixelColor(x, y) == transparent) row[x >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
+    for (int x = 0; x < image.Width(); ++x) {
+      bool match;
+      if (image.BitsPerPixel() == 8) {
+        match = indexMatches[pixels[x]];
+      } else if (image.BitsPerPixel() == 24) {
+        const std::uint8_t* p = pixels + 3 * static_cast<std::size_t>(x);
+        match = p[0] == blue && p[1] == green && p[2] == red;
+      } else {
+        match = image.PixelColor(x, y) == transparent;
+      }
+      if (match) row[x >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
+    }
   }
   return mask;
 }

@@ -251,6 +251,16 @@ TEST(GfxBitmap, DrawStretchesAndLeavesTransparentPixels) {
   EXPECT_EQ(mask->Row(0)[0] & 0xC0, 0x40);
   EXPECT_EQ(mask->Row(1)[0] & 0xC0, 0x80);
   EXPECT_FALSE(TBitmap().MakeMask());
+
+  // Indexed pictures compare the entries' colors, so equal entries match too.
+  TBitmap indexed;
+  indexed.SetPixelFormat(pf8bit);
+  indexed.SetSize(3, 1);
+  indexed.SetPalette(PaletteOf({kRed, kDark, kRed}));
+  indexed.ScanLine(0)[0] = 0, indexed.ScanLine(0)[1] = 1, indexed.ScanLine(0)[2] = 2;
+  indexed.TransparentColor = kRed;
+  mask = indexed.MakeMask();
+  EXPECT_EQ(mask->Row(0)[0] & 0xE0, 0xA0);
 }
 
 TEST(GfxBitmap, MonochromePicturesDrawInTheirOwnColors) {
