@@ -355,8 +355,10 @@ bool TGIFGlobalColorMap::OptimizeOrder() {
   return SortByUsage();
 }
 
-// The image's palette is rebuilt from this table once rendering exists.
-void TGIFGlobalColorMap::ColorsChanged() {}
+void TGIFGlobalColorMap::ColorsChanged() {
+  TAnimgraph* image = FOwnerHeader != nullptr ? FOwnerHeader->OwnerImage() : nullptr;
+  if (image != nullptr) image->SetPalette(nullptr);
+}
 
 // ---- local table ----
 
@@ -376,7 +378,8 @@ void TGIFLocalColorMap::RemapPixels(const TColorIndexMap& map) {
 
 bool TGIFLocalColorMap::OptimizeOrder() { return SortByUsage(); }
 
-// The frame's palette is rebuilt from this table once rendering exists.
-void TGIFLocalColorMap::ColorsChanged() {}
+void TGIFLocalColorMap::ColorsChanged() {
+  if (FOwnerFrame != nullptr) FOwnerFrame->SetFramePalette(nullptr);
+}
 
 }  // namespace animgraph

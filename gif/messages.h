@@ -27,6 +27,7 @@ inline constexpr const char* sInvalidStreamOperation = "Invalid stream operation
 inline constexpr const char* sWidthTooSmall = "Image width too small for contained frames";
 inline constexpr const char* sHeightTooSmall = "Image height too small for contained frames";
 inline constexpr const char* sImageTooLarge = "Image too large";
+inline constexpr const char* sNoColorTable = "No global or local color table defined";
 inline constexpr const char* sUnsupportedPixelFormat = "Unsupported PixelFormat";
 inline constexpr const char* sInvalidImageDimensions = "Invalid image dimensions";
 inline constexpr const char* sImageHasNoDIB = "Image has no DIB";

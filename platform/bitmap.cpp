@@ -135,6 +135,8 @@ TBitmap::~TBitmap() = default;
 
 void TBitmap::ReplaceImage(std::unique_ptr<TPixelMap> image) {
   FImage = std::move(image);
+  FWidth = FImage ? FImage->Width() : 0;
+  FHeight = FImage ? FImage->Height() : 0;
   if (FCanvas) FCanvas->Select(FImage.get());
 }
 
@@ -193,9 +195,9 @@ void TBitmap::Draw(TCanvas& canvas, const TRect& rect) {
 
 bool TBitmap::GetEmpty() const { return FImage == nullptr; }
 
-int TBitmap::GetWidth() const { return FImage ? FImage->Width() : 0; }
+int TBitmap::GetWidth() const { return FWidth; }
 
-int TBitmap::GetHeight() const { return FImage ? FImage->Height() : 0; }
+int TBitmap::GetHeight() const { return FHeight; }
 
 void TBitmap::SetWidth(int value) { SetSize(value, GetHeight()); }
 
@@ -206,7 +208,10 @@ void TBitmap::SetSize(int width, int height) {
   height = std::max(height, 0);
   if (width == GetWidth() && height == GetHeight()) return;
   if (width == 0 || height == 0) {
+    // One side alone is kept: setting the other later makes the picture.
     ReplaceImage(nullptr);
+    FWidth = width;
+    FHeight = height;
     Changed(this);
     return;
   }

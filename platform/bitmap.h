@@ -77,7 +77,8 @@ class TBitmap : public TGraphic {
   // defaults of the depth.
   std::vector<TRGBQuad> NewColorTable(int bitsPerPixel) const;
   TColor EffectiveTransparentColor() const;
-  std::unique_ptr<TPixelMap> FImage;
+  std::unique_ptr<TPixelMap> FImage;  // present when both sides are above 0
+  int FWidth = 0, FHeight = 0;
   TPaletteHandle FPalette;
   TPixelFormat FPixelFormat = pfDevice;
   bool FTransparent = false;

@@ -94,8 +94,10 @@ TBitmap* TGIFSubImage::RenderFrame() {
   // The ending notification goes out whatever happened.
   auto finish = [this, image](std::uint8_t percent) {
     if (image == nullptr) return;
-    image->ReportProgress(this, psEnding, percent, image->PaletteModified, sProgressRendering);
-    if (image->PaletteModified) image->Changed(this);
+    const bool paletteModified = image->PaletteModified.exchange(false);
+    image->ReportProgress(this, psEnding, percent, paletteModified, sProgressRendering);
+    // Once asked for, the redraw after a palette change is not asked again.
+    if (paletteModified) image->Changed(this);
   };
   try {
     // Dithered rendering onto the color cube arrives with the color

@@ -262,15 +262,16 @@ void TGIFPainter::RunOnGuiThread(void (TGIFPainter::*method)()) {
     (this->*method)();
     return;
   }
-  struct TInCall {
-    std::atomic<bool>& flag;
-    explicit TInCall(std::atomic<bool>& f) : flag(f) { flag = true; }
-    ~TInCall() { flag = false; }
-  } inCall(FInGuiCall);
   // Checked again on the GUI thread: a painter stopped while its call waited
   // neither paints nor delivers an event.
   TThread::Synchronize([this, method] {
-    if (!Terminated()) (this->*method)();
+    if (Terminated()) return;
+    FInGuiCall = true;
+    struct TClear {
+      std::atomic<bool>& flag;
+      ~TClear() { flag = false; }
+    } clear{FInGuiCall};
+    (this->*method)();
   });
 }
 

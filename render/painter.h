@@ -58,8 +58,9 @@ class TGIFPainter : public TThread {
   bool RestartRequested() const { return FRestartRequested.load(); }
   void SetRestartRequested(bool value) { FRestartRequested.store(value); }
   bool HasPainted() const { return FHasPainted.load(); }
-  // The painter thread waits for a call it made onto the GUI thread: it
-  // renders nothing until that returns.
+  // A call of this painter runs on the GUI thread right now (the painter
+  // thread waits for it): code inside that call must not wait for the
+  // painter to end.
   bool InGuiCall() const { return FInGuiCall.load(); }
 
   TNotifyEvent OnPlayStart, OnFrame, OnFramePainted, OnRepeat, OnPlayEnd;

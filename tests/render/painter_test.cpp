@@ -1,0 +1,294 @@
+// The animation painter: order, timing, loops, events, disposal, errors.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/exception.h"
+#include "render/painter.h"
+#include "tests/render/render_fixture.h"
+
+namespace animgraph::test {
+namespace {
+
+constexpr TPaintFlags kThreaded = PaintFlagBit(pfThreaded);
+constexpr TPaintFlags kPlay = PaintFlagBit(pfPlay);
+constexpr TPaintFlags kRepeat = PaintFlagBit(pfRepeat);
+constexpr TPaintFlags kForever = PaintFlagBit(pfRepeatForever);
+constexpr TPaintFlags kDirect = PaintFlagBit(pfPaintDirect);
+constexpr TPaintFlags kHonor = PaintFlagBit(pfHonorTransparency);
+
+// Plays image into a bitmap and records the events as a string:
+// S play start, F<i> frame painted, R repeat, E play end.
+struct Recorder {
+  explicit Recorder(TAnimgraph& image) : Image(image) {
+    image.OnPlayStart = [this](TObject*) { Events += "S "; };
+    image.OnFramePainted = [this](TObject* sender) {
+      auto* painter = static_cast<TGIFPainter*>(sender);
+      Events += "F" + std::to_string(painter->FrameIndex()) + " ";
+      Stamps.push_back(TimeGetTime());
+      if (OnPainted) OnPainted(*painter);
+    };
+    image.OnRepeat = [this](TObject*) { Events += "R "; };
+    image.OnPlayEnd = [this](TObject*) { Events += "E "; };
+  }
+  void Play(TPaintFlags flags, int width = 1, int height = 1) {
+    Target = FilledBitmap(width, height, clBlack);
+    Image.SetPaintFlags(flags | kDirect);
+    Image.Draw(Target->Canvas(), TRect{0, 0, width, height});
+  }
+  TAnimgraph& Image;
+  std::string Events;
+  std::vector<std::uint32_t> Stamps;
+  std::function<void(TGIFPainter&)> OnPainted;
+  std::unique_ptr<TBitmap> Target;
+};
+
+Bytes Frames(const std::vector<int>& delays, int loopCount = -1, int loopFrame = 0) {
+  std::vector<FrameSpec> frames;
+  for (std::size_t i = 0; i < delays.size(); ++i) {
+    FrameSpec f{0, 0, 1, 1, {static_cast<int>(i % 4)}, 1, delays[i]};
+    if (static_cast<int>(i) == loopFrame) f.LoopCount = loopCount;
+    frames.push_back(f);
+  }
+  return MakeAnimation(1, 1, frames);
+}
+
+TEST(Painter, DelaysFollowTheStoredUnits) {
+  // Stored 5, 0, 1 and 50 units: 60, 120 (the default), 36 (the minimum) ms.
+  TAnimgraph image;
+  LoadInto(image, Frames({5, 0, 1, 50}));
+  Recorder rec(image);
+  rec.OnPainted = [](TGIFPainter& p) {
+    if (p.FrameIndex() == 3) p.StopPlay();
+  };
+  rec.Play(kThreaded | kPlay);
+  PlayToEnd(image);
+  ASSERT_EQ(rec.Stamps.size(), 4u);
+  const int expected[] = {60, 120, 36};
+  int total = 0;
+  for (int k = 0; k < 3; ++k) {
+    int interval = static_cast<int>(rec.Stamps[k + 1] - rec.Stamps[k]);
+    total += interval;
+    EXPECT_GE(interval, expected[k] - 5) << "after frame " << k;
+    EXPECT_LE(interval, expected[k] + 80) << "after frame " << k;
+  }
+  EXPECT_LE(total, 216 + 100);
+}
+
+TEST(Painter, SpeedScalesTheWaits) {
+  TAnimgraph image;
+  LoadInto(image, Frames({10, 10}));
+  image.PlaybackSpeed = 200;  // 60 ms instead of 120
+  Recorder rec(image);
+  rec.Play(kThreaded | kPlay);
+  PlayToEnd(image);
+  ASSERT_EQ(rec.Stamps.size(), 2u);
+  int interval = static_cast<int>(rec.Stamps[1] - rec.Stamps[0]);
+  EXPECT_GE(interval, 55);
+  EXPECT_LE(interval, 110);
+}
+
+TEST(Painter, PassesFollowTheLoopCountAndTheFlags) {
+  struct Case {
+    int LoopCount;
+    TPaintFlags Flags;
+    std::string Events;
+  };
+  const std::string pass = "F0 F1 ";
+  const Case cases[] = {
+      {3, kThreaded | kPlay | kRepeat, "S " + pass + "R " + pass + "R " + pass + "E "},
+      {3, kThreaded | kPlay, "S " + pass + "E "},                       // no repeat: one pass
+      {3, kThreaded | kPlay | kForever, "S " + pass + "E "},            // forever needs repeat
+      {0, kPlay | kRepeat, "S " + pass + "E "},                         // synchronous: endless is once
+      {-1, kThreaded | kPlay | kRepeat, "S " + pass + "E "},            // no looping extension
+  };
+  for (const Case& c : cases) {
+    TAnimgraph image;
+    LoadInto(image, Frames({3, 3}, c.LoopCount));
+    image.PlaybackSpeed = c.Flags & kThreaded ? -1 : 1000;
+    Recorder rec(image);
+    rec.Play(c.Flags);
+    PlayToEnd(image);
+    EXPECT_EQ(rec.Events, c.Events) << "loop " << c.LoopCount << " flags " << c.Flags;
+  }
+}
+
+TEST(Painter, EndlessLoopRunsUntilStoppedAndThenSendsNoEnd) {
+  TAnimgraph image;
+  LoadInto(image, Frames({3, 3}, 0));
+  image.PlaybackSpeed = -1;
+  Recorder rec(image);
+  int painted = 0;
+  rec.OnPainted = [&](TGIFPainter& p) {
+    if (++painted == 9) p.StopPlay();
+  };
+  rec.Play(kThreaded | kPlay | kRepeat);
+  PlayToEnd(image);
+  EXPECT_EQ(painted, 9);
+  EXPECT_EQ(rec.Events.find('E'), std::string::npos);
+}
+
+TEST(Painter, LaterPassesStartAtTheLoopingFrame) {
+  TAnimgraph image;
+  LoadInto(image, Frames({3, 3, 3}, 2, 1));
+  image.PlaybackSpeed = -1;
+  Recorder rec(image);
+  rec.Play(kThreaded | kPlay | kRepeat);
+  PlayToEnd(image);
+  EXPECT_EQ(rec.Events, "S F0 F1 F2 R F1 F2 E ");
+}
+
+TEST(Painter, AHandlerMayChooseTheNextFrame) {
+  TAnimgraph image;
+  LoadInto(image, Frames({3, 3, 3}));
+  image.PlaybackSpeed = -1;
+  Recorder rec(image);
+  bool jumped = false;
+  rec.OnPainted = [&](TGIFPainter& p) {
+    if (p.FrameIndex() == 1 && !jumped) {
+      jumped = true;
+      p.SetFrameIndex(0);
+    }
+  };
+  rec.Play(kThreaded | kPlay);
+  PlayToEnd(image);
+  EXPECT_EQ(rec.Events, "S F0 F1 F0 F1 F2 E ");
+}
+
+TEST(Painter, AnEmptyFrameEndsThePass) {
+  TAnimgraph image;
+  LoadInto(image, Frames({3, 3, 3}));
+  image.Frames().FrameAt(1)->ReleasePixels();
+  image.PlaybackSpeed = -1;
+  Recorder rec(image);
+  rec.Play(kThreaded | kPlay);
+  PlayToEnd(image);
+  EXPECT_EQ(rec.Events, "S F0 E ");
+}
+
+TEST(Painter, SpeedZeroShowsTheFirstFrameAndWaitsUntilStopped) {
+  TAnimgraph image;
+  LoadInto(image, Frames({3, 3}));
+  image.PlaybackSpeed = 0;
+  Recorder rec(image);
+  rec.Play(kThreaded | kPlay);
+  for (int i = 0; i < 10; ++i) CheckSynchronize(20);
+  EXPECT_EQ(rec.Events, "S F0 ");
+  image.StopAllPainters();
+  EXPECT_EQ(image.PainterCount(), 0);
+  EXPECT_EQ(rec.Events, "S F0 ");
+}
+
+TEST(Painter, DisposalShapesWhatTheTargetShows) {
+  // 2x1 screen, white background; each frame covers the left pixel or both.
+  const std::vector<FrameSpec> frames = {
+      {0, 0, 2, 1, {R, R}, 1},
+      {0, 0, 1, 1, {G}, 2},         // restore background after it
+      {1, 0, 1, 1, {B}, 3},         // restore previous after it
+      {0, 0, 1, 1, {G}, 1},
+      {0, 0, 2, 1, {W, B}, 1, 0, W},  // its left pixel is transparent
+  };
+  const std::vector<std::vector<TColor>> expected = {
+      {kRed, kRed},
+      {kGreen, kRed},
+      {kWhite, kBlue},   // the left pixel was restored to the background
+      {kGreen, kRed},    // the blue pixel is gone again
+      {kGreen, kBlue},   // the transparent pixel keeps green
+  };
+  TAnimgraph image;
+  LoadInto(image, MakeAnimation(2, 1, frames));
+  image.PlaybackSpeed = -1;
+  Recorder rec(image);
+  std::vector<std::vector<TColor>> shown;
+  rec.OnPainted = [&](TGIFPainter&) { shown.push_back(Colors(*rec.Target)); };
+  rec.Target = FilledBitmap(2, 1, kWhite);
+  image.SetPaintFlags(kThreaded | kPlay | kHonor | kDirect);
+  image.Draw(rec.Target->Canvas(), TRect{0, 0, 2, 1});
+  PlayToEnd(image);
+  ASSERT_EQ(shown.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(shown[i], expected[i]) << "frame " << i;
+}
+
+TEST(Painter, AnErrorInAHandlerEndsThePlay) {
+  TAnimgraph image;
+  LoadInto(image, Frames({3, 3, 3}));
+  image.PlaybackSpeed = -1;
+  Recorder rec(image);
+  rec.OnPainted = [](TGIFPainter& p) {
+    if (p.FrameIndex() == 1) throw EInvalidGraphic("handler failed");
+  };
+  rec.Play(kThreaded | kPlay);
+  PlayToEnd(image);
+  EXPECT_EQ(rec.Events, "S F0 F1 ");  // no end event
+
+  // Without a thread the error reaches the caller of Draw.
+  TAnimgraph sync;
+  LoadInto(sync, Frames({3, 3, 3}));
+  sync.PlaybackSpeed = 1000;
+  Recorder srec(sync);
+  srec.OnPainted = rec.OnPainted;
+  EXPECT_THROW(srec.Play(kPlay), EInvalidGraphic);
+  EXPECT_EQ(sync.PainterCount(), 0);
+}
+
+TEST(Painter, SynchronousPlayPassesAQuitRequestOn) {
+  TAnimgraph image;
+  LoadInto(image, Frames({3, 3, 3}));
+  Recorder rec(image);
+  PostQuitMessage(7);
+  rec.Play(kPlay);
+  EXPECT_EQ(rec.Events, "S ");  // quit during the first wait
+  TMsg message;
+  ASSERT_TRUE(PeekMessage(message));
+  EXPECT_EQ(message.Message, WM_QUIT);
+  EXPECT_EQ(message.WParam, 7);
+}
+
+TEST(Painter, StoppingFromTheGuiThreadNeverDeadlocks) {
+  // Painters that keep calling onto the GUI thread while it waits for them.
+  for (int round = 0; round < 20; ++round) {
+    TAnimgraph image;
+    LoadInto(image, Frames({3, 3, 3, 3}, 0));
+    image.PlaybackSpeed = -1;
+    std::vector<std::unique_ptr<TBitmap>> targets;
+    for (int i = 0; i < 3; ++i) {
+      targets.push_back(FilledBitmap(1, 1, clBlack));
+      TGIFPainter* painter = image.StartPainter(nullptr, targets.back()->Canvas(),
+                                                kThreaded | kPlay | kRepeat, TRect{0, 0, 1, 1});
+      ASSERT_NE(painter, nullptr);
+      painter->StartPlay();
+    }
+    CheckSynchronize(1);
+    image.StopAllPainters();
+    EXPECT_EQ(image.PainterCount(), 0);
+  }
+}
+
+TEST(Painter, StoppingANeverStartedPainterFreesIt) {
+  TAnimgraph image;
+  LoadInto(image, Frames({3, 3}));
+  auto target = FilledBitmap(1, 1, clBlack);
+  TGIFPainter* slot = nullptr;
+  TGIFPainter* painter = image.StartPainter(&slot, target->Canvas(), kThreaded | kPlay, TRect{0, 0, 1, 1});
+  ASSERT_EQ(slot, painter);
+  EXPECT_EQ(image.PainterCount(), 1);
+  image.StopAllPainters();
+  EXPECT_EQ(image.PainterCount(), 0);
+  EXPECT_EQ(slot, nullptr);
+}
+
+TEST(Painter, DestroyingTheImageEndsItsPainters) {
+  auto image = std::make_unique<TAnimgraph>();
+  LoadInto(*image, Frames({3, 3}, 0));
+  auto target = FilledBitmap(1, 1, clBlack);
+  image->SetPaintFlags(kThreaded | kPlay | kRepeat | kDirect);
+  image->Draw(target->Canvas(), TRect{0, 0, 1, 1});
+  CheckSynchronize(5);
+  image.reset();
+  for (int i = 0; i < 5; ++i) CheckSynchronize(5);  // nothing left to serve
+  SUCCEED();
+}
+
+}  // namespace
+}  // namespace animgraph::test
