@@ -85,7 +85,7 @@ TAnimgraph::~TAnimgraph() {
   {
     // A painter still ending finds no image.
     TThreadListLock<TGIFPainter> hold(FPainterList);
-    std::vector<TGIFPainter*>& painters = hold.Items();
+    std::vector<TGIFPainter*> painters = hold.Items();
     for (auto it = painters.rbegin(); it != painters.rend(); ++it) DetachPainter(**it);
   }
   Reset();

@@ -139,7 +139,7 @@ class TAnimgraph : public TGraphic {
   std::unique_ptr<TBitmap> NewImageBitmap();
   void WaitForFirstFrame();
   void CopyDocument(const TAnimgraph& source);
-  static void DetachPainter(TGIFPainter& painter);
+  void DetachPainter(TGIFPainter& painter);
 
   void SetScreenSide(int value, bool horizontal);
 

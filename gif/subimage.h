@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "gif/color_map.h"
 #include "gif/extension.h"
@@ -121,7 +122,9 @@ class TGIFSubImage : public TGIFItem {
 
 
   // Render caches first: the local table below notifies them while it is
-  // destroyed.
+  // destroyed. Painters of one image may render a frame on two threads at
+  // once: FRenderLock guards the caches, never a notification.
+  std::recursive_mutex FRenderLock;
   std::unique_ptr<TBitmap> FCachedBitmap;
   TBitmapHandle FMaskBitmap;
   bool FMaskStale = true;

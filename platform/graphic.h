@@ -21,6 +21,14 @@ struct TRect {
   bool operator==(const TRect& o) const {
     return Left == o.Left && Top == o.Top && Right == o.Right && Bottom == o.Bottom;
   }
+  // The smallest rectangle holding both; an empty side does not count.
+  TRect Union(const TRect& o) const {
+    if (o.IsEmpty()) return *this;
+    if (IsEmpty()) return o;
+    return TRect{Left < o.Left ? Left : o.Left, Top < o.Top ? Top : o.Top, Right > o.Right ? Right : o.Right,
+                 Bottom > o.Bottom ? Bottom : o.Bottom};
+  }
+  TRect Offset(int dx, int dy) const { return TRect{Left + dx, Top + dy, Right + dx, Bottom + dy}; }
 };
 
 enum TProgressStage { psStarting = 0, psRunning = 1, psEnding = 2 };
@@ -83,7 +91,7 @@ class TGraphic : public TPersistent {
                 const TRect& rect, const std::string& message);
 
  private:
-  bool FModified = false;
+  std::atomic<bool> FModified{false};
 };
 
 }  // namespace animgraph

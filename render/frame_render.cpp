@@ -29,24 +29,36 @@ std::uint8_t RowPercent(int y, int height) { return static_cast<std::uint8_t>(Mu
 
 // ---- cache housekeeping ----
 
+using TRenderLock = std::lock_guard<std::recursive_mutex>;
+
 TBitmap& TGIFSubImage::NewCachedBitmap() {
-  DropCachedBitmap();
+  TRenderLock hold(FRenderLock);
   FCachedBitmap = std::make_unique<TBitmap>();
   return *FCachedBitmap;
 }
 
-void TGIFSubImage::DropCachedBitmap() { FCachedBitmap.reset(); }
+void TGIFSubImage::DropCachedBitmap() {
+  TRenderLock hold(FRenderLock);
+  FCachedBitmap.reset();
+}
 
 void TGIFSubImage::DropMask() {
+  TRenderLock hold(FRenderLock);
   FMaskBitmap.reset();
   FMaskStale = true;
 }
 
 bool TGIFSubImage::MaskAvailable() {
-  if (FMaskStale && FHasTransparency) {
+  bool stale;
+  {
+    TRenderLock hold(FRenderLock);
+    stale = FMaskStale && FHasTransparency;
+  }
+  if (stale) {
     DropCachedBitmap();
     RenderFrame();
   }
+  TRenderLock hold(FRenderLock);
   return FMaskBitmap != nullptr;
 }
 
@@ -58,15 +70,18 @@ void TGIFSubImage::SetFromGraphic(TGraphic* graphic) {
 // ---- palette ----
 
 const TPalette* TGIFSubImage::FramePalette() {
-  if (FCachedBitmap != nullptr && FCachedBitmap->GetPalette() != nullptr) return FCachedBitmap->GetPalette();
-  if (FPaletteHandle != nullptr) return FPaletteHandle.get();
-  if (FOwnerImage != nullptr && FOwnerImage->ShouldDither()) {
-    FPaletteHandle = WebCubePalette();
-    return FPaletteHandle.get();
-  }
-  if (FLocalColors.Count() > 0) {
-    FPaletteHandle = FLocalColors.MakePaletteHandle();
-    return FPaletteHandle.get();
+  {
+    TRenderLock hold(FRenderLock);
+    if (FCachedBitmap != nullptr && FCachedBitmap->GetPalette() != nullptr) return FCachedBitmap->GetPalette();
+    if (FPaletteHandle != nullptr) return FPaletteHandle.get();
+    if (FOwnerImage != nullptr && FOwnerImage->ShouldDither()) {
+      FPaletteHandle = WebCubePalette();
+      return FPaletteHandle.get();
+    }
+    if (FLocalColors.Count() > 0) {
+      FPaletteHandle = FLocalColors.MakePaletteHandle();
+      return FPaletteHandle.get();
+    }
   }
   return FOwnerImage != nullptr ? FOwnerImage->GetPalette() : nullptr;
 }
@@ -74,10 +89,17 @@ const TPalette* TGIFSubImage::FramePalette() {
 void TGIFSubImage::SetFramePalette(TPaletteHandle palette) {
   // Clearing a palette the frame does not have still drops a bitmap built
   // from the image palette: the colors behind it may have changed.
-  if (palette == nullptr && FPaletteHandle == nullptr && FCachedBitmap == nullptr) return;
-  FPaletteHandle = std::move(palette);
-  if (FCachedBitmap != nullptr && FCachedBitmap->GetPalette() != FPaletteHandle.get()) {
-    DropCachedBitmap();
+  bool dropped = false;
+  {
+    TRenderLock hold(FRenderLock);
+    if (palette == nullptr && FPaletteHandle == nullptr && FCachedBitmap == nullptr) return;
+    FPaletteHandle = std::move(palette);
+    if (FCachedBitmap != nullptr && FCachedBitmap->GetPalette() != FPaletteHandle.get()) {
+      FCachedBitmap.reset();
+      dropped = true;
+    }
+  }
+  if (dropped) {
     if (FOwnerImage != nullptr) {
       FOwnerImage->PaletteModified = true;
       FOwnerImage->Changed(this);
@@ -88,7 +110,10 @@ void TGIFSubImage::SetFramePalette(TPaletteHandle palette) {
 // ---- building ----
 
 TBitmap* TGIFSubImage::RenderFrame() {
-  if (FCachedBitmap != nullptr || IsEmpty()) return FCachedBitmap.get();
+  {
+    TRenderLock hold(FRenderLock);
+    if (FCachedBitmap != nullptr || IsEmpty()) return FCachedBitmap.get();
+  }
   TAnimgraph* image = FOwnerImage;
   if (image != nullptr) image->ReportProgress(this, psStarting, 0, false, sProgressRendering);
   // The ending notification goes out whatever happened.
@@ -99,10 +124,11 @@ TBitmap* TGIFSubImage::RenderFrame() {
     // Once asked for, the redraw after a palette change is not asked again.
     if (paletteModified) image->Changed(this);
   };
+  std::unique_ptr<TBitmap> built;
   try {
     // Dithered rendering onto the color cube arrives with the color
     // reduction code; until then a frame that should dither is built plainly.
-    FCachedBitmap = BuildPlainBitmap();
+    built = BuildPlainBitmap();
   } catch (const EAbort&) {
     finish(0);
     return nullptr;  // a progress handler cancelled
@@ -110,8 +136,14 @@ TBitmap* TGIFSubImage::RenderFrame() {
     finish(0);
     throw;
   }
+  TBitmap* result;
+  {
+    TRenderLock hold(FRenderLock);
+    if (FCachedBitmap == nullptr) FCachedBitmap = std::move(built);  // unless another thread was first
+    result = FCachedBitmap.get();
+  }
   finish(100);
-  return FCachedBitmap.get();
+  return result;
 }
 
 std::unique_ptr<TBitmap> TGIFSubImage::BuildPlainBitmap() {
@@ -122,8 +154,12 @@ std::unique_ptr<TBitmap> TGIFSubImage::BuildPlainBitmap() {
 
   TDIBWriter writer(*bitmap, pf8bit, width, height, FramePalette());
 
-  const bool buildMask = FMaskStale && FHasTransparency && FMaskBitmap == nullptr;
-  FMaskStale = false;
+  bool buildMask;
+  {
+    TRenderLock hold(FRenderLock);
+    buildMask = FMaskStale && FHasTransparency && FMaskBitmap == nullptr;
+    FMaskStale = false;
+  }
   const int transparent = buildMask && FControlExt != nullptr ? FControlExt->TransparentIndex() : -1;
   const int stride = MaskStride(width);
   std::vector<std::uint8_t> mask;
@@ -156,8 +192,10 @@ std::unique_ptr<TBitmap> TGIFSubImage::BuildPlainBitmap() {
     }
   }
   if (buildMask && anyTransparent) {
-    FMaskBitmap = CreateBitmap(width, height, 1, 1, mask.data());
-    CheckGDIResult(FMaskBitmap.get());
+    TBitmapHandle maskBitmap = CreateBitmap(width, height, 1, 1, mask.data());
+    CheckGDIResult(maskBitmap.get());
+    TRenderLock hold(FRenderLock);
+    if (FMaskBitmap == nullptr) FMaskBitmap = std::move(maskBitmap);
   }
   writer.Finish();
   return bitmap;

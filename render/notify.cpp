@@ -10,7 +10,7 @@
 namespace animgraph {
 
 void TAnimgraph::Changed(TObject* sender) {
-  if (OnPainterThread() && !IsGuiThread()) {
+  if (OnPainterThread() && !IsGuiThread() && OnChange) {
     TThread::Synchronize([this, sender] { TGraphic::Changed(sender); });
     return;
   }
@@ -19,6 +19,7 @@ void TAnimgraph::Changed(TObject* sender) {
 
 void TAnimgraph::ReportProgress(TObject* sender, TProgressStage stage, std::uint8_t percentDone, bool redrawNow,
                                 const std::string& caption) {
+  if (!OnProgress) return;  // nobody listens: no trip to the GUI thread
   if (OnPainterThread() && !IsGuiThread()) {
     TThread::Synchronize([&] { Progress(sender, stage, percentDone, redrawNow, TRect{}, caption); });
     return;
@@ -26,6 +27,9 @@ void TAnimgraph::ReportProgress(TObject* sender, TProgressStage stage, std::uint
   Progress(sender, stage, percentDone, redrawNow, TRect{}, caption);
 }
 
-void TAnimgraph::DetachPainter(TGIFPainter& painter) { painter.ClearImage(); }
+void TAnimgraph::DetachPainter(TGIFPainter& painter) {
+  painter.ClearImage();
+  FPainterList.Remove(&painter);  // it frees itself without us
+}
 
 }  // namespace animgraph

@@ -69,6 +69,9 @@ TGIFPainter::TGIFPainter(TAnimgraph* image, TPaintFlags flags, TCanvas& canvas, 
     restoresPrevious |= control->FrameDisposal() == dsRestorePrevious;
   }
   if (restoresBackground && HasFlag(pfHonorTransparency)) FSavedBackground = CopyOfTarget(canvas, rect, true);
+  // A window may be drawn over between frames and gets the whole composite
+  // each time; a bitmap keeps what was copied to it.
+  FTrackStale = GetObjectType(canvas.Handle()) == OBJ_MEMDC;
   if (restoresBackground || restoresPrevious) {
     FCompositeBuffer = CopyOfTarget(canvas, rect, false);
     FCompositeBuffer->Canvas().Brush = TBrush{FBackgroundColor, bsSolid};
@@ -320,6 +323,9 @@ void TGIFPainter::PaintBuffered() {
   }
   const TRect whole{0, 0, FTargetRect.Width(), FTargetRect.Height()};
   const bool wipe = HasFlag(pfWipeOnRepeat) && FFrameIndex == 0;
+  // What this frame (and restoring its background) touches, in buffer
+  // coordinates.
+  const TRect area = HasFlag(pfTile) ? whole : frame->PlaceInRect(whole);
 
   TCanvas* surface = nullptr;
   TRect surfaceRect = whole;
@@ -355,15 +361,28 @@ void TGIFPainter::PaintBuffered() {
     previousPalette = dc->SelectPalette(palette != nullptr ? palette : &SystemPalette16(), false);
     dc->RealizePalette();
   }
-  if (wipe) RestoreBackground();
+  if (wipe) {
+    RestoreBackground();
+    FTargetStale = FTargetStale.Union(area);
+  }
   if (copyBefore != nullptr) surface->CopyRect(whole, copyBefore->Canvas(), whole);
-  if (surface != nullptr) frame->DrawFrame(*surface, surfaceRect, HasFlag(pfHonorTransparency), HasFlag(pfTile));
+  if (surface != nullptr) {
+    frame->DrawFrame(*surface, surfaceRect, HasFlag(pfHonorTransparency), HasFlag(pfTile));
+    FTargetStale = FTargetStale.Union(area);
+  }
   if (shown != nullptr) {
+    // One copy per frame; onto a memory target only the part that changed.
+    const TRect copied = FTrackStale ? FTargetStale : whole;
     FTargetCanvas->CopyMode = SRCCOPY;
-    FTargetCanvas->CopyRect(FTargetRect, shown->Canvas(), whole);
+    FTargetCanvas->CopyRect(copied.Offset(FTargetRect.Left, FTargetRect.Top), shown->Canvas(), copied);
+    // After a scratch copy the composite still lacks this frame.
+    FTargetStale = shown == FScratchBuffer.get() ? area : TRect{};
   }
   if (dc != nullptr) dc->SelectPalette(previousPalette, false);
-  if (FCurrentDisposal == dsRestoreBackground) RestoreBackground();
+  if (FCurrentDisposal == dsRestoreBackground) {
+    RestoreBackground();
+    FTargetStale = FTargetStale.Union(area);
+  }
   FHasPainted = true;
 }
 

@@ -100,6 +100,9 @@ class TGIFPainter : public TThread {
   std::exception_ptr FFailure;  // what ended the play
   const TNotifyEvent* FPendingEvent = nullptr;
   TColor FBackgroundColor = clBlack;
+  // Where the target may differ from the composite (buffer coordinates).
+  TRect FTargetStale;
+  bool FTrackStale = false;
 };
 
 }  // namespace animgraph

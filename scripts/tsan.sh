@@ -8,7 +8,7 @@ set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TSAN_BUILD_DIR:-$root/build-tsan}
-filter=${TSAN_FILTER:-'*Thread*:*Painter*:*Draw*'}
+filter=${TSAN_FILTER:-'*Thread*:*Painter*:*Draw*:*FrameRender*:*Copy*'}
 
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
