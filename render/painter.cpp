@@ -76,8 +76,6 @@ TGIFPainter::TGIFPainter(TAnimgraph* image, TPaintFlags flags, TCanvas& canvas, 
     FCompositeBuffer = CopyOfTarget(canvas, rect, false);
     FCompositeBuffer->Canvas().Brush = TBrush{FBackgroundColor, bsSolid};
     FCompositeBuffer->Canvas().CopyRect(TRect{0, 0, rect.Width(), rect.Height()}, canvas, rect);
-    FScratchBuffer = CopyOfTarget(canvas, rect, false);
-    FScratchBuffer->Canvas().Brush = TBrush{FBackgroundColor, bsSolid};
   }
 }
 
@@ -329,14 +327,14 @@ void TGIFPainter::PaintBuffered() {
 
   TCanvas* surface = nullptr;
   TRect surfaceRect = whole;
-  TBitmap* copyBefore = nullptr;  // copied into the surface before drawing
-  TBitmap* shown = nullptr;       // copied to the target after drawing
+  bool shown = false;      // the composite is copied to the target after drawing
+  bool keepsArea = false;  // the composite gets its frame area back afterwards
   switch (FCurrentDisposal) {
     case dsUnspecified:
     case dsKeep:
     case dsRestoreBackground:
       surface = &FCompositeBuffer->Canvas();
-      shown = FCompositeBuffer.get();
+      shown = true;
       break;
     case dsRestorePrevious:
       if (IsKeep(FPreviousDisposal)) {
@@ -345,9 +343,11 @@ void TGIFPainter::PaintBuffered() {
         surface = FTargetCanvas;
         surfaceRect = FTargetRect;
       } else if (FPreviousDisposal == dsRestoreBackground || FPreviousDisposal == dsRestorePrevious) {
-        surface = &FScratchBuffer->Canvas();
-        copyBefore = FCompositeBuffer.get();
-        shown = FScratchBuffer.get();
+        // The screen differs from the composite: compose there, show it, and
+        // give the composite back the frame's area as it was.
+        surface = &FCompositeBuffer->Canvas();
+        shown = true;
+        keepsArea = true;
       }
       break;
     default:
@@ -365,18 +365,28 @@ void TGIFPainter::PaintBuffered() {
     RestoreBackground();
     FTargetStale = FTargetStale.Union(area);
   }
-  if (copyBefore != nullptr) surface->CopyRect(whole, copyBefore->Canvas(), whole);
+  const TRect saved{0, 0, area.Width(), area.Height()};
+  if (keepsArea) {
+    if (FScratchBuffer == nullptr || FScratchBuffer->Width() != saved.Right || FScratchBuffer->Height() != saved.Bottom) {
+      FScratchBuffer = std::make_unique<TBitmap>();
+      FScratchBuffer->SetSize(saved.Right, saved.Bottom);
+    }
+    FScratchBuffer->Canvas().CopyRect(saved, FCompositeBuffer->Canvas(), area);
+  }
   if (surface != nullptr) {
     frame->DrawFrame(*surface, surfaceRect, HasFlag(pfHonorTransparency), HasFlag(pfTile));
     FTargetStale = FTargetStale.Union(area);
   }
-  if (shown != nullptr) {
+  if (shown) {
     // One copy per frame; onto a memory target only the part that changed.
     const TRect copied = FTrackStale ? FTargetStale : whole;
     FTargetCanvas->CopyMode = SRCCOPY;
-    FTargetCanvas->CopyRect(copied.Offset(FTargetRect.Left, FTargetRect.Top), shown->Canvas(), copied);
-    // After a scratch copy the composite still lacks this frame.
-    FTargetStale = shown == FScratchBuffer.get() ? area : TRect{};
+    FTargetCanvas->CopyRect(copied.Offset(FTargetRect.Left, FTargetRect.Top), FCompositeBuffer->Canvas(), copied);
+    FTargetStale = TRect{};
+  }
+  if (keepsArea) {
+    FCompositeBuffer->Canvas().CopyRect(area, FScratchBuffer->Canvas(), saved);
+    FTargetStale = area;
   }
   if (dc != nullptr) dc->SelectPalette(previousPalette, false);
   if (FCurrentDisposal == dsRestoreBackground) {
