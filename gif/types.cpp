@@ -12,5 +12,7 @@ int DefaultPlaybackSpeed = 100;
 std::size_t DefaultMaxLoadPixels = std::size_t{1} << 28;
 bool RenderWhileLoading = false;
 bool OptimizeFormData = false;
+bool IsPaletteDisplay = false;
+bool AutoDitherActive = false;
 
 }  // namespace animgraph

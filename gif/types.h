@@ -68,5 +68,9 @@ extern int DefaultPlaybackSpeed;
 extern std::size_t DefaultMaxLoadPixels;
 extern bool RenderWhileLoading;
 extern bool OptimizeFormData;
+// Set once at start-up: the screen has 8 bits per pixel or fewer, and so
+// images with pfDitherIfPaletted dither.
+extern bool IsPaletteDisplay;
+extern bool AutoDitherActive;
 
 }  // namespace animgraph

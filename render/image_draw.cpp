@@ -12,10 +12,6 @@
 
 namespace animgraph {
 
-// Set once at start-up: the screen has 8 bits per pixel or fewer.
-bool IsPaletteDisplay = false;
-bool AutoDitherActive = false;
-
 namespace {
 
 // Sets a flag for a scope and clears it on every way out.

@@ -9,9 +9,7 @@
 #include "render/painter.h"
 #include "tests/render/render_fixture.h"
 
-namespace animgraph {
-extern bool AutoDitherActive;
-namespace test {
+namespace animgraph::test {
 namespace {
 
 constexpr TPaintFlags kThreaded = PaintFlagBit(pfThreaded);
@@ -216,5 +214,4 @@ TEST(ImageDraw, PalettesAndFlagsChangeSafelyWhilePaintersRender) {
 }
 
 }  // namespace
-}  // namespace test
-}  // namespace animgraph
+}  // namespace animgraph::test
