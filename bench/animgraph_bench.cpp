@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/giflib_memory.h"
 #include "gif/document.h"
 #include "platform/exception.h"
 #include "platform/stream.h"
@@ -27,45 +28,16 @@
 namespace {
 
 using namespace animgraph;
+using namespace animgraph::giflib;
 using Clock = std::chrono::steady_clock;
 using Bytes = std::vector<std::uint8_t>;
 
 // ---------------------------------------------------------------- giflib over memory
 
-struct MemoryReader {
-  const Bytes* data;
-  std::size_t pos = 0;
-};
-
-int ReadFromMemory(GifFileType* gif, GifByteType* buffer, int count) {
-  auto* r = static_cast<MemoryReader*>(gif->UserData);
-  std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(count), r->data->size() - r->pos);
-  std::memcpy(buffer, r->data->data() + r->pos, n);
-  r->pos += n;
-  return static_cast<int>(n);
-}
-
 int WriteToMemory(GifFileType* gif, const GifByteType* buffer, int count) {
   auto* out = static_cast<Bytes*>(gif->UserData);
   out->insert(out->end(), buffer, buffer + count);
   return count;
-}
-
-struct GifCloser {
-  void operator()(GifFileType* gif) const {
-    int error = 0;
-    DGifCloseFile(gif, &error);
-  }
-};
-using SlurpedGif = std::unique_ptr<GifFileType, GifCloser>;
-
-SlurpedGif GiflibDecode(const Bytes& data) {
-  MemoryReader reader{&data};
-  int error = 0;
-  SlurpedGif gif(DGifOpen(&reader, ReadFromMemory, &error));
-  if (!gif) throw std::runtime_error(std::string("giflib: ") + GifErrorString(error));
-  if (DGifSlurp(gif.get()) != GIF_OK) throw std::runtime_error(std::string("giflib: ") + GifErrorString(gif->Error));
-  return gif;
 }
 
 bool WriteExtensions(GifFileType* out, int count, const ExtensionBlock* blocks) {

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/giflib_memory.h"
 #include "gif/document.h"
 #include "gif/graphic_control_extension.h"
 #include "platform/bitmap.h"
@@ -36,6 +37,7 @@
 namespace {
 
 using namespace animgraph;
+using namespace animgraph::giflib;
 using Clock = std::chrono::steady_clock;
 using Bytes = std::vector<std::uint8_t>;
 namespace fs = std::filesystem;
@@ -43,36 +45,6 @@ namespace fs = std::filesystem;
 constexpr std::uint8_t kWhite = 0xFF;  // the background all three paint under the frames
 
 // ---------------------------------------------------------------- giflib
-
-struct MemoryReader {
-  const Bytes* data;
-  std::size_t pos = 0;
-};
-
-int ReadFromMemory(GifFileType* gif, GifByteType* buffer, int count) {
-  auto* r = static_cast<MemoryReader*>(gif->UserData);
-  std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(count), r->data->size() - r->pos);
-  std::memcpy(buffer, r->data->data() + r->pos, n);
-  r->pos += n;
-  return static_cast<int>(n);
-}
-
-struct GifCloser {
-  void operator()(GifFileType* gif) const {
-    int error = 0;
-    DGifCloseFile(gif, &error);
-  }
-};
-using SlurpedGif = std::unique_ptr<GifFileType, GifCloser>;
-
-SlurpedGif GiflibDecode(const Bytes& data) {
-  MemoryReader reader{&data};
-  int error = 0;
-  SlurpedGif gif(DGifOpen(&reader, ReadFromMemory, &error));
-  if (!gif) throw std::runtime_error(std::string("giflib: ") + GifErrorString(error));
-  if (DGifSlurp(gif.get()) != GIF_OK) throw std::runtime_error(std::string("giflib: ") + GifErrorString(gif->Error));
-  return gif;
-}
 
 // A screen of BGR pixels, as a 24-bit bitmap holds them.
 struct Screen {

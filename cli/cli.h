@@ -6,6 +6,10 @@
 
 #include "platform/color.h"
 
+namespace animgraph {
+class TAnimgraph;
+}
+
 namespace animgraph::cli {
 
 // Each command answers the process exit status: 0 success, 1 failure.
@@ -24,6 +28,13 @@ std::optional<TColor> ParseHexColor(const std::string& text);
 
 // "animgraph: FILE: message" on stderr.
 void PrintError(const std::string& fileName, const std::string& message);
+
+// Loads fileName into image; on failure prints the error and answers false.
+bool LoadImage(TAnimgraph& image, const std::string& fileName);
+
+// The count of the first looping extension in frame order (0: forever), as
+// playback follows it; none without one.
+std::optional<unsigned> LoopCount(const TAnimgraph& image);
 
 // The message of whatever a load or save threw: the library's own
 // exceptions carry theirs, anything else falls back to what().

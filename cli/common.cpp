@@ -3,6 +3,8 @@
 #include <new>
 
 #include "cli/cli.h"
+#include "gif/application_extension.h"
+#include "gif/document.h"
 #include "platform/exception.h"
 
 namespace animgraph::cli {
@@ -23,6 +25,26 @@ std::string CurrentExceptionMessage() {
   } catch (...) {
     return "Unknown error";
   }
+}
+
+bool LoadImage(TAnimgraph& image, const std::string& fileName) {
+  try {
+    image.LoadFromFile(fileName);
+  } catch (...) {
+    PrintError(fileName, CurrentExceptionMessage());
+    return false;
+  }
+  return true;
+}
+
+std::optional<unsigned> LoopCount(const TAnimgraph& image) {
+  const TAnimgraphList& frames = image.Frames();
+  for (int f = 0; f < frames.ItemCount(); ++f) {
+    const TGIFExtensionList& exts = frames.FrameAt(f)->Extensions();
+    for (int e = 0; e < exts.ItemCount(); ++e)
+      if (auto* loop = dynamic_cast<const TGIFAppExtNSLoop*>(exts.ExtensionAt(e))) return loop->FLoopCount;
+  }
+  return std::nullopt;
 }
 
 }  // namespace animgraph::cli

@@ -52,12 +52,7 @@ std::optional<TColor> ParseHexColor(const std::string& text) {
 
 int RunFrames(const std::string& fileName, const std::string& outDir, TColor background) {
   TAnimgraph image;
-  try {
-    image.LoadFromFile(fileName);
-  } catch (...) {
-    PrintError(fileName, CurrentExceptionMessage());
-    return 1;
-  }
+  if (!LoadImage(image, fileName)) return 1;
   if (!HasImage(image)) {
     PrintError(fileName, "no frames to draw");
     return 1;

@@ -26,17 +26,6 @@ const char* ExtensionName(const TGIFExtension* ext) {
   return "unknown";
 }
 
-// The first looping extension in frame order decides, as it does for playback.
-std::optional<unsigned> LoopCount(const TAnimgraph& image) {
-  const TAnimgraphList& frames = image.Frames();
-  for (int f = 0; f < frames.ItemCount(); ++f) {
-    const TGIFExtensionList& exts = frames.FrameAt(f)->Extensions();
-    for (int e = 0; e < exts.ItemCount(); ++e)
-      if (auto* loop = dynamic_cast<const TGIFAppExtNSLoop*>(exts.ExtensionAt(e))) return loop->FLoopCount;
-  }
-  return std::nullopt;
-}
-
 const char* VersionName(TStreamVersion version) {
   switch (version) {
     case sv87a: return "87a";

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "cli/cli.h"
-#include "gif/application_extension.h"
 #include "gif/document.h"
 #include "platform/bitmap.h"
 #include "platform/thread.h"
@@ -12,17 +11,6 @@
 
 namespace animgraph::cli {
 namespace {
-
-// The first looping extension in frame order decides, as it does for playback.
-std::optional<unsigned> LoopCount(const TAnimgraph& image) {
-  const TAnimgraphList& frames = image.Frames();
-  for (int f = 0; f < frames.ItemCount(); ++f) {
-    const TGIFExtensionList& exts = frames.FrameAt(f)->Extensions();
-    for (int e = 0; e < exts.ItemCount(); ++e)
-      if (auto* loop = dynamic_cast<const TGIFAppExtNSLoop*>(exts.ExtensionAt(e))) return loop->FLoopCount;
-  }
-  return std::nullopt;
-}
 
 TPaintFlags WithFlag(TPaintFlags flags, TPaintFlag flag, bool on) {
   return on ? static_cast<TPaintFlags>(flags | PaintFlagBit(flag)) : static_cast<TPaintFlags>(flags & ~PaintFlagBit(flag));
@@ -32,12 +20,7 @@ TPaintFlags WithFlag(TPaintFlags flags, TPaintFlag flag, bool on) {
 
 int RunPlayHeadless(const std::string& fileName, std::optional<double> seconds, bool trace) {
   TAnimgraph image;
-  try {
-    image.LoadFromFile(fileName);
-  } catch (...) {
-    PrintError(fileName, CurrentExceptionMessage());
-    return 1;
-  }
+  if (!LoadImage(image, fileName)) return 1;
   if (image.Empty()) {
     PrintError(fileName, "no frames to play");
     return 1;

@@ -77,12 +77,7 @@ int RunRecode(const std::string& inName, const std::string& outName, bool rle) {
   image.OnParseWarning = [&inName](TObject*, int, const std::string& message) {
     PrintError(inName, "warning: " + message);
   };
-  try {
-    image.LoadFromFile(inName);
-  } catch (...) {
-    PrintError(inName, CurrentExceptionMessage());
-    return 1;
-  }
+  if (!LoadImage(image, inName)) return 1;
 
   image.EncodingKind = rle ? enRLE : enLZW;
   TMemoryStream encoded;

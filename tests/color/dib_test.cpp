@@ -15,20 +15,12 @@
 #include "platform/exception.h"
 #include "platform/gdi.h"
 #include "platform/palette.h"
+#include "tests/support/failure_of.h"
 
 namespace animgraph {
 namespace {
 
-// The message of the exception f raises, or "" when it raises none.
-template <class F>
-std::string FailureOf(F&& f) {
-  try {
-    f();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return "";
-}
+using test::FailureOf;
 
 // Info header fields the writer fills (offsets into the header block).
 std::uint32_t InfoField(const TDIBWriter& writer, int offset) { return GetLE32(writer.HeaderBlock() + offset); }

@@ -12,6 +12,7 @@
 #include "gif/error.h"
 #include "gif/graphic_control_extension.h"
 #include "platform/exception.h"
+#include "tests/support/failure_of.h"
 #include "tests/support/gif_bytes.h"
 
 namespace animgraph::test {
@@ -24,17 +25,6 @@ constexpr TColor kRed = 0x0000FF;
 constexpr TColor kGreen = 0x00FF00;
 constexpr TColor kBlue = 0xFF0000;
 constexpr TColor kWhite = 0xFFFFFF;
-
-// The message of the exception f raises, or "" when it raises none.
-template <class F>
-std::string FailureOf(F&& f) {
-  try {
-    f();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return "";
-}
 
 std::vector<TColor> ColorsOf(const TGIFColorMap& table) {
   std::vector<TColor> colors;

@@ -7,8 +7,8 @@
 
 #include <cstring>
 #include <filesystem>
-#include <memory>
 
+#include "bench/giflib_memory.h"
 #include "gif/document.h"
 #include "platform/exception.h"
 #include "tests/support/gif_bytes.h"
@@ -16,30 +16,14 @@
 namespace animgraph::test {
 namespace {
 
-struct MemoryReader {
-  const Bytes* Data;
-  std::size_t Position = 0;
-};
-
-int ReadFromMemory(GifFileType* gif, GifByteType* buffer, int count) {
-  auto* reader = static_cast<MemoryReader*>(gif->UserData);
-  std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(count), reader->Data->size() - reader->Position);
-  std::memcpy(buffer, reader->Data->data() + reader->Position, n);
-  reader->Position += n;
-  return static_cast<int>(n);
-}
-
-struct GifCloser {
-  void operator()(GifFileType* gif) const {
-    int error;
-    DGifCloseFile(gif, &error);
-  }
-};
+using giflib::MemoryReader;
+using giflib::ReadFromMemory;
+using giflib::SlurpedGif;
 
 void ExpectGiflibReadsTheSame(TAnimgraph& image, const Bytes& saved, const std::string& what) {
   MemoryReader reader{&saved};
   int error = 0;
-  std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&reader, ReadFromMemory, &error));
+  SlurpedGif gif(DGifOpen(&reader, ReadFromMemory, &error));
   ASSERT_NE(gif, nullptr) << what << ": " << GifErrorString(error);
   ASSERT_EQ(DGifSlurp(gif.get()), GIF_OK) << what << ": " << GifErrorString(gif->Error);
   EXPECT_EQ(gif->SWidth, image.GetWidth()) << what;
