@@ -252,6 +252,20 @@ void TBitmap::SetPixelFormat(TPixelFormat format) {
 
 int TBitmap::BitsPerPixel() const { return DepthOf(FPixelFormat); }
 
+void TBitmap::SetHandle(TBitmapHandle image) {
+  if (image != nullptr) {
+    const int bpp = image->BitsPerPixel();
+    FPixelFormat = bpp == 1 ? pf1bit : bpp == 4 ? pf4bit : bpp == 8 ? pf8bit : bpp == 32 ? pf32bit : pf24bit;
+    if (bpp <= 8) {
+      std::vector<TPaletteEntry> entries;
+      for (const TRGBQuad& q : image->ColorTable) entries.push_back({q.rgbRed, q.rgbGreen, q.rgbBlue, 0});
+      FPalette = std::make_unique<TPalette>(std::move(entries));
+    }
+  }
+  ReplaceImage(std::move(image));
+  Changed(this);
+}
+
 std::uint8_t* TBitmap::ScanLine(int y) {
   if (FImage == nullptr || y < 0 || y >= FImage->Height())
     throw EInvalidGraphicOperation("Scan line index out of range");

@@ -55,6 +55,9 @@ class TBitmap : public TGraphic {
   TCanvas& Canvas();
   // The pixel map; none while the bitmap is empty.
   TPixelMap* Handle() { return FImage.get(); }
+  // Takes image as the bitmap's pixels; the pixel format follows its depth,
+  // and an indexed image's color table becomes the palette.
+  void SetHandle(TBitmapHandle image);
 
   // Transparency for Draw: pixels of TransparentColor; clDefault means the
   // color of the bottom-left pixel.

@@ -12,6 +12,7 @@
 #include "platform/color.h"
 #include "platform/graphic.h"
 #include "platform/palette.h"
+#include "platform/pixel_memory.h"
 
 namespace animgraph {
 
@@ -38,8 +39,8 @@ class TPixelMap {
   int Stride() const { return FStride; }
   std::uint8_t* Row(int y) { return FBits.data() + static_cast<std::size_t>(y) * FStride; }
   const std::uint8_t* Row(int y) const { return FBits.data() + static_cast<std::size_t>(y) * FStride; }
-  std::vector<std::uint8_t>& Bits() { return FBits; }
-  const std::vector<std::uint8_t>& Bits() const { return FBits; }
+  TPixelBytes& Bits() { return FBits; }
+  const TPixelBytes& Bits() const { return FBits; }
 
   // 2^BitsPerPixel entries for indexed maps (a monochrome map made by
   // CreateBitmap has black, white); empty for 24 and 32 bits.
@@ -52,7 +53,7 @@ class TPixelMap {
 
  private:
   int FWidth, FHeight, FBitsPerPixel, FStride;
-  std::vector<std::uint8_t> FBits;
+  TPixelBytes FBits;
 };
 
 using TBitmapHandle = std::unique_ptr<TPixelMap>;

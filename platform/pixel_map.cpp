@@ -44,6 +44,7 @@ TPixelMap::TPixelMap(int width, int height, int bitsPerPixel)
   FStride = static_cast<int>(stride);
   try {
     FBits.resize(static_cast<std::size_t>(stride * height));
+    std::memset(FBits.data(), 0, FBits.size());
     if (bitsPerPixel <= 8) ColorTable.resize(std::size_t{1} << bitsPerPixel);
   } catch (const std::bad_alloc&) {
     throw EOutOfMemory("Out of memory");
@@ -56,8 +57,9 @@ TPixelMap::TPixelMap(const TPixelMap& other)
       FWidth(other.FWidth),
       FHeight(other.FHeight),
       FBitsPerPixel(other.FBitsPerPixel),
-      FStride(other.FStride),
-      FBits(other.FBits) {
+      FStride(other.FStride) {
+  FBits.resize(other.FBits.size());
+  std::memcpy(FBits.data(), other.FBits.data(), FBits.size());
   RegisterObject(this, OBJ_BITMAP);
 }
 

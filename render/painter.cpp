@@ -18,13 +18,18 @@ namespace {
 thread_local bool tOnPainterThread = false;
 
 // A bitmap of the target size holding a copy of the target area.
-std::unique_ptr<TBitmap> CopyOfTarget(TCanvas& target, const TRect& rect, bool withContent) {
+std::unique_ptr<TBitmap> CopyOfTarget(TCanvas& target, const TRect& rect) {
   auto bitmap = std::make_unique<TBitmap>();
-  bitmap->SetSize(rect.Width(), rect.Height());
-  if (withContent) {
-    bitmap->Canvas().CopyMode = SRCCOPY;
-    bitmap->Canvas().CopyRect(TRect{0, 0, rect.Width(), rect.Height()}, target, rect);
+  HDC dc = target.Handle();
+  const TPixelMap* pixels = dc != nullptr ? dc->Bitmap() : nullptr;
+  if (pixels != nullptr && pixels->BitsPerPixel() == kDeviceBitsPerPixel &&
+      rect == (TRect{0, 0, pixels->Width(), pixels->Height()})) {
+    bitmap->SetHandle(std::make_unique<TPixelMap>(*pixels));  // the whole target: one copy of its pixels
+    return bitmap;
   }
+  bitmap->SetSize(rect.Width(), rect.Height());
+  bitmap->Canvas().CopyMode = SRCCOPY;
+  bitmap->Canvas().CopyRect(TRect{0, 0, rect.Width(), rect.Height()}, target, rect);
   return bitmap;
 }
 
@@ -68,14 +73,13 @@ TGIFPainter::TGIFPainter(TAnimgraph* image, TPaintFlags flags, TCanvas& canvas, 
     restoresBackground |= control->FrameDisposal() == dsRestoreBackground;
     restoresPrevious |= control->FrameDisposal() == dsRestorePrevious;
   }
-  if (restoresBackground && HasFlag(pfHonorTransparency)) FSavedBackground = CopyOfTarget(canvas, rect, true);
+  if (restoresBackground && HasFlag(pfHonorTransparency)) FSavedBackground = CopyOfTarget(canvas, rect);
   // A window may be drawn over between frames and gets the whole composite
   // each time; a bitmap keeps what was copied to it.
   FTrackStale = GetObjectType(canvas.Handle()) == OBJ_MEMDC;
   if (restoresBackground || restoresPrevious) {
-    FCompositeBuffer = CopyOfTarget(canvas, rect, false);
+    FCompositeBuffer = CopyOfTarget(canvas, rect);
     FCompositeBuffer->Canvas().Brush = TBrush{FBackgroundColor, bsSolid};
-    FCompositeBuffer->Canvas().CopyRect(TRect{0, 0, rect.Width(), rect.Height()}, canvas, rect);
   }
 }
 
@@ -363,7 +367,7 @@ void TGIFPainter::PaintBuffered() {
   }
   if (wipe) {
     RestoreBackground();
-    FTargetStale = FTargetStale.Union(area);
+    FTargetStale.Add(area);
   }
   const TRect saved{0, 0, area.Width(), area.Height()};
   if (keepsArea) {
@@ -375,23 +379,30 @@ void TGIFPainter::PaintBuffered() {
   }
   if (surface != nullptr) {
     frame->DrawFrame(*surface, surfaceRect, HasFlag(pfHonorTransparency), HasFlag(pfTile));
-    FTargetStale = FTargetStale.Union(area);
+    FTargetStale.Add(area);
   }
   if (shown) {
     // One copy per frame; onto a memory target only the part that changed.
-    const TRect copied = FTrackStale ? FTargetStale : whole;
+    if (!FTrackStale) FTargetStale.Add(whole);
     FTargetCanvas->CopyMode = SRCCOPY;
-    FTargetCanvas->CopyRect(copied.Offset(FTargetRect.Left, FTargetRect.Top), FCompositeBuffer->Canvas(), copied);
-    FTargetStale = TRect{};
+    HDC target = FTargetCanvas->Handle();
+    HDC composite = FCompositeBuffer->Canvas().Handle();
+    for (const TRect& r : FTargetStale.Rects()) {
+      BitBlt(target, FTargetRect.Left + r.Left, FTargetRect.Top + r.Top, r.Width(), r.Height(), composite, r.Left,
+             r.Top, SRCCOPY);
+    }
+    FTargetCanvas->Changed();
+    FTargetStale.Clear();
   }
   if (keepsArea) {
     FCompositeBuffer->Canvas().CopyRect(area, FScratchBuffer->Canvas(), saved);
-    FTargetStale = area;
+    FTargetStale.Clear();
+    FTargetStale.Add(area);
   }
   if (dc != nullptr) dc->SelectPalette(previousPalette, false);
   if (FCurrentDisposal == dsRestoreBackground) {
     RestoreBackground();
-    FTargetStale = FTargetStale.Union(area);
+    FTargetStale.Add(area);
   }
   FHasPainted = true;
 }

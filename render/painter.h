@@ -5,6 +5,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "gif/types.h"
 #include "platform/bitmap.h"
@@ -23,6 +24,27 @@ inline constexpr int DelayUnitMs = 12;
 inline constexpr int DefaultFrameDelay = 10;
 inline constexpr int MinFrameDelay = 3;
 inline constexpr int MaxFrameDelay = 1000;
+
+// A few rectangles; past kMaxRects they merge into their bounds.
+class TDirtyRegion {
+ public:
+  static constexpr std::size_t kMaxRects = 8;
+  void Add(const TRect& rect) {
+    if (rect.IsEmpty()) return;
+    if (FRects.size() == kMaxRects) {
+      TRect bounds = rect;
+      for (const TRect& r : FRects) bounds = bounds.Union(r);
+      FRects.assign(1, bounds);
+      return;
+    }
+    FRects.push_back(rect);
+  }
+  void Clear() { FRects.clear(); }
+  const std::vector<TRect>& Rects() const { return FRects; }
+
+ private:
+  std::vector<TRect> FRects;
+};
 
 // Plays one image into one rectangle of one canvas: frame order, delays
 // scaled by the playback speed, disposal, loop counts, and five events. With
@@ -101,7 +123,7 @@ class TGIFPainter : public TThread {
   const TNotifyEvent* FPendingEvent = nullptr;
   TColor FBackgroundColor = clBlack;
   // Where the target may differ from the composite (buffer coordinates).
-  TRect FTargetStale;
+  TDirtyRegion FTargetStale;
   bool FTrackStale = false;
 };
 
