@@ -34,7 +34,7 @@ struct PendingCall {
   explicit PendingCall(const std::function<void()>& m) : method(m) {}
   const std::function<void()>& method;
   std::exception_ptr error;
-  bool done = false;
+  std::atomic<bool> done{false};
 };
 
 // The one door to the GUI thread. The GUI thread sleeps on `arrived`; callers
@@ -46,8 +46,26 @@ struct SyncQueue {
   std::condition_variable arrived;
   std::condition_variable completed;
   std::deque<PendingCall*> pending;
+  std::atomic<std::size_t> pendingCount{0};  // pending.size(), readable without the lock
   std::uint64_t wakeups = 0;
 };
+
+// Calls come in bursts (a painter paints, then reports the frame): both
+// sides look a few microseconds for the other before going to sleep, which
+// saves a sleep and a wake-up per call.
+constexpr auto kSpinTime = std::chrono::microseconds(50);
+
+template <class Ready>
+bool SpinFor(Ready ready) {
+  const auto until = std::chrono::steady_clock::now() + kSpinTime;
+  for (int i = 0;; ++i) {
+    if (ready()) return true;
+    if ((i & 15) == 15) {
+      if (std::chrono::steady_clock::now() >= until) return false;
+      std::this_thread::yield();
+    }
+  }
+}
 
 // Never destroyed: a thread that frees itself may still pass through here
 // while the process runs its exit handlers.
@@ -70,6 +88,7 @@ bool RunPendingCalls(SyncQueue& q, std::unique_lock<std::mutex>& hold) {
   while (!q.pending.empty()) {
     PendingCall* call = q.pending.front();
     q.pending.pop_front();
+    q.pendingCount = q.pending.size();
     hold.unlock();
     try {
       call->method();
@@ -78,7 +97,7 @@ bool RunPendingCalls(SyncQueue& q, std::unique_lock<std::mutex>& hold) {
     }
     hold.lock();
     // The caller may return and destroy the call as soon as it sees this.
-    call->done = true;
+    call->done.store(true, std::memory_order_release);
     q.completed.notify_all();
     ran = true;
   }
@@ -173,6 +192,7 @@ void SetGuiThread() { gGuiThread.store(CurrentThreadId()); }
 bool CheckSynchronize(int timeoutMs) {
   if (!IsGuiThread()) return false;
   SyncQueue& q = Sync();
+  if (timeoutMs > 0) SpinFor([&] { return q.pendingCount.load(std::memory_order_acquire) != 0; });
   std::unique_lock<std::mutex> hold(q.lock);
   if (q.pending.empty() && timeoutMs > 0) {
     const std::uint64_t seen = q.wakeups;
@@ -190,10 +210,15 @@ void TThread::Synchronize(const std::function<void()>& method) {
   PendingCall call(method);
   SyncQueue& q = Sync();
   {
-    std::unique_lock<std::mutex> hold(q.lock);
+    std::lock_guard<std::mutex> hold(q.lock);
     q.pending.push_back(&call);
+    q.pendingCount = q.pending.size();
     q.arrived.notify_all();
-    q.completed.wait(hold, [&] { return call.done; });
+  }
+  auto done = [&] { return call.done.load(std::memory_order_acquire); };
+  if (!SpinFor(done)) {
+    std::unique_lock<std::mutex> hold(q.lock);
+    q.completed.wait(hold, done);
   }
   if (call.error) std::rethrow_exception(call.error);
 }
