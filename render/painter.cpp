@@ -73,15 +73,7 @@ TGIFPainter::TGIFPainter(TAnimgraph* image, TPaintFlags flags, TCanvas& canvas, 
     restoresBackground |= control->FrameDisposal() == dsRestoreBackground;
     restoresPrevious |= control->FrameDisposal() == dsRestorePrevious;
   }
-  if (restoresBackground && HasFlag(pfHonorTransparency)) {
-    // Filled tile by tile from the composite, which holds the same picture
-    // until the play first draws there (see CaptureBackground).
-    FSavedBackground = std::make_unique<TBitmap>();
-    FSavedBackground->SetSize(rect.Width(), rect.Height());
-    FCaptureColumns = (rect.Width() + kCaptureTile - 1) / kCaptureTile;
-    FCaptured.assign(static_cast<std::size_t>(FCaptureColumns) * ((rect.Height() + kCaptureTile - 1) / kCaptureTile),
-                     false);
-  }
+  if (restoresBackground && HasFlag(pfHonorTransparency)) FSavedBackground = CopyOfTarget(canvas, rect);
   // A window may be drawn over between frames and gets the whole composite
   // each time; a bitmap keeps what was copied to it.
   FTrackStale = GetObjectType(canvas.Handle()) == OBJ_MEMDC;
@@ -386,7 +378,6 @@ void TGIFPainter::PaintBuffered() {
     FScratchBuffer->Canvas().CopyRect(saved, FCompositeBuffer->Canvas(), area);
   }
   if (surface != nullptr) {
-    if (surface == &FCompositeBuffer->Canvas()) CaptureBackground(area);
     frame->DrawFrame(*surface, surfaceRect, HasFlag(pfHonorTransparency), HasFlag(pfTile));
     FTargetStale.Add(area);
   }
@@ -435,14 +426,11 @@ void TGIFPainter::RestoreBackground() {
   const bool tile = HasFlag(pfTile);
   if (HasFlag(pfHonorTransparency) && FSavedBackground != nullptr) {
     TCanvas& saved = FSavedBackground->Canvas();
-    auto restore = [&](const TRect& r) {
-      CaptureBackground(r);
-      composite.CopyRect(r, saved, r);
-    };
     if (tile) {
-      forEachTile(restore);
+      forEachTile([&](const TRect& r) { composite.CopyRect(r, saved, r); });
     } else {
-      restore(frame->PlaceInRect(buffer));
+      const TRect r = frame->PlaceInRect(buffer);
+      composite.CopyRect(r, saved, r);
     }
     return;
   }
@@ -453,27 +441,6 @@ void TGIFPainter::RestoreBackground() {
     forEachTile([&](const TRect& r) { composite.FillRect(r); });
   } else {
     composite.FillRect(frame->PlaceInRect(buffer));
-  }
-}
-
-void TGIFPainter::CaptureBackground(const TRect& rect) {
-  if (FSavedBackground == nullptr) return;
-  const int width = FSavedBackground->Width();
-  const int height = FSavedBackground->Height();
-  const int left = std::max(rect.Left, 0) / kCaptureTile;
-  const int top = std::max(rect.Top, 0) / kCaptureTile;
-  const int right = std::min(rect.Right, width);
-  const int bottom = std::min(rect.Bottom, height);
-  HDC saved = FSavedBackground->Canvas().Handle();
-  HDC composite = FCompositeBuffer->Canvas().Handle();
-  for (int row = top; row * kCaptureTile < bottom; ++row) {
-    for (int column = left; column * kCaptureTile < right; ++column) {
-      std::vector<bool>::reference captured = FCaptured[static_cast<std::size_t>(row) * FCaptureColumns + column];
-      if (captured) continue;
-      BitBlt(saved, column * kCaptureTile, row * kCaptureTile, kCaptureTile, kCaptureTile, composite,
-             column * kCaptureTile, row * kCaptureTile, SRCCOPY);
-      captured = true;
-    }
   }
 }
 

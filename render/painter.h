@@ -99,9 +99,6 @@ class TGIFPainter : public TThread {
   void PaintUnbuffered();
   void PaintBuffered();
   void RestoreBackground();
-  // Before the composite changes in rect, the saved background takes what
-  // the composite still holds there from the start of the play.
-  void CaptureBackground(const TRect& rect);
   void WaitForFrame(TGIFSubImage& frame, int units, std::uint32_t& start, int& planned);
   TGIFSubImage* CurrentFrame() const;
 
@@ -128,9 +125,6 @@ class TGIFPainter : public TThread {
   // Where the target may differ from the composite (buffer coordinates).
   TDirtyRegion FTargetStale;
   bool FTrackStale = false;
-  static constexpr int kCaptureTile = 64;
-  int FCaptureColumns = 0;
-  std::vector<bool> FCaptured;  // tiles of the saved background already taken
 };
 
 }  // namespace animgraph
