@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <string>
@@ -12,7 +13,6 @@
 #include "gif/stream_io.h"
 #include "platform/exception.h"
 #include "platform/gdi.h"
-#include "platform/stream.h"
 
 namespace animgraph {
 
@@ -25,7 +25,6 @@ constexpr const char* kDIBOutOfMemory = "Failed to allocate memory for GIF DIB";
 
 // The BMP layout: a file header, an info header, for 8 bits a color table
 // of 4-byte entries (blue, green, red, 0), then the rows bottom-up.
-constexpr std::uint16_t kBitmapFileType = 0x4D42;  // "BM"
 constexpr std::int32_t kFileHeaderSize = 14;
 constexpr std::int32_t kInfoHeaderSize = 40;
 constexpr int kColorTableEntries = 256;
@@ -135,7 +134,7 @@ void TDIBWriter::AllocateDIB() {
       throw std::bad_alloc();
     }
     const std::int64_t size = std::int64_t{Stride()} * std::llabs(std::int64_t{FImageHeight});
-    // The BMP file size field must hold header and pixels too.
+    // A BMP file of the image must be able to state its size.
     if (size > std::numeric_limits<std::int32_t>::max() - kFileHeaderSize - FHeaderSize) throw std::bad_alloc();
     FPixelBlockSize = static_cast<std::int32_t>(size);
     // Zero-filled: rows and row padding the caller never writes are black.
@@ -186,24 +185,30 @@ void TDIBWriter::ReleaseDIB() {
 
 void TDIBWriter::FlushToBitmap() {
   if (FPixelBlock == nullptr) return;
-  const std::int32_t offset = kFileHeaderSize + FHeaderSize;
-  const std::int32_t fileSize = offset + FPixelBlockSize;
-  std::vector<std::uint8_t> file;
+  // The target takes exactly the DIB, as loading it as a BMP file would
+  // give it, without the file in between: rows bottom-up for a positive
+  // height, the 256-entry color table for 8 bits.
+  const int height = static_cast<int>(std::llabs(std::int64_t{FImageHeight}));
+  const bool bottomUp = FImageHeight > 0;
+  TBitmapHandle image;
   try {
-    file.resize(static_cast<std::size_t>(fileSize));
+    image = std::make_unique<TPixelMap>(FImageWidth, height, BitCount());
   } catch (const std::bad_alloc&) {
     throw EOutOfMemory(kDIBOutOfMemory);
   }
-  std::uint8_t* out = file.data();
-  PutLE16(out, kBitmapFileType);
-  PutLE32(out + 2, static_cast<std::uint32_t>(fileSize));
-  // Two reserved 16-bit fields stay 0.
-  PutLE32(out + 10, static_cast<std::uint32_t>(offset));
-  std::copy_n(FHeaderBlock.get(), FHeaderSize, out + kFileHeaderSize);
-  std::copy_n(FPixelBlock.get(), FPixelBlockSize, out + offset);
-
-  TMemoryStream stream(std::move(file));
-  FTargetBitmap->LoadFromStream(stream);
+  const std::size_t stride = static_cast<std::size_t>(Stride());
+  const std::size_t rowBytes = std::min(stride, static_cast<std::size_t>(image->Stride()));
+  for (int r = 0; r < height; ++r) {
+    const std::size_t source = static_cast<std::size_t>(bottomUp ? height - 1 - r : r) * stride;
+    std::memcpy(image->Row(r), FPixelBlock.get() + source, rowBytes);
+  }
+  if (FFormat == pf8bit) {
+    const std::uint8_t* quad = FHeaderBlock.get() + kInfoHeaderSize;
+    for (int i = 0; i < kColorTableEntries; ++i, quad += kQuadSize) {
+      image->ColorTable[static_cast<std::size_t>(i)] = TRGBQuad{quad[0], quad[1], quad[2], 0};
+    }
+  }
+  FTargetBitmap->SetHandle(std::move(image));
 }
 
 }  // namespace animgraph

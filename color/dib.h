@@ -81,7 +81,7 @@ class TDIBReader : public TDIB {
 };
 
 // Collects the rows of a new 8-bit (paletted) or 24-bit image in a private
-// bottom-up DIB and hands it to the target bitmap as one BMP stream. The
+// bottom-up DIB and hands it to the target bitmap as the BMP file of it would. The
 // target is touched only when the image is finished, and only if a row was
 // ever asked for.
 //
@@ -109,7 +109,7 @@ class TDIBWriter : public TDIB {
   // the target unchanged.
   void Finish();
 
-  // The DIB as laid out for the BMP stream (null until the first row and
+  // The DIB as a BMP file lays it out (null until the first row and
   // after Finish).
   const std::uint8_t* HeaderBlock() const { return FHeaderBlock.get(); }
   const std::uint8_t* PixelBlock() const { return FPixelBlock.get(); }
