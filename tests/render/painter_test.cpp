@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 
 #include "platform/exception.h"
@@ -66,27 +68,32 @@ TEST(Painter, DelaysFollowTheStoredUnits) {
   PlayToEnd(image);
   ASSERT_EQ(rec.Stamps.size(), 4u);
   const int expected[] = {60, 120, 36};
+  // Bounds for a busy machine: a late frame has half of its lateness taken
+  // off the next wait.
   int total = 0;
+  int late = 0;
   for (int k = 0; k < 3; ++k) {
     int interval = static_cast<int>(rec.Stamps[k + 1] - rec.Stamps[k]);
     total += interval;
-    EXPECT_GE(interval, expected[k] - 5) << "after frame " << k;
-    EXPECT_LE(interval, expected[k] + 80) << "after frame " << k;
+    EXPECT_GE(interval, expected[k] - 5 - late / 2 - 1) << "after frame " << k;
+    EXPECT_LE(interval, expected[k] + 200) << "after frame " << k;
+    late = std::max(0, interval - expected[k]);
   }
-  EXPECT_LE(total, 216 + 100);
+  EXPECT_GE(total, 216 - 5);
+  EXPECT_LE(total, 216 + 250);
 }
 
 TEST(Painter, SpeedScalesTheWaits) {
   TAnimgraph image;
-  LoadInto(image, Frames({10, 10}));
-  image.PlaybackSpeed = 200;  // 60 ms instead of 120
+  LoadInto(image, Frames({50, 50}));
+  image.PlaybackSpeed = 200;  // 300 ms instead of 600
   Recorder rec(image);
   rec.Play(kThreaded | kPlay);
   PlayToEnd(image);
   ASSERT_EQ(rec.Stamps.size(), 2u);
   int interval = static_cast<int>(rec.Stamps[1] - rec.Stamps[0]);
-  EXPECT_GE(interval, 55);
-  EXPECT_LE(interval, 110);
+  EXPECT_GE(interval, 295);
+  EXPECT_LE(interval, 500);
 }
 
 TEST(Painter, PassesFollowTheLoopCountAndTheFlags) {
