@@ -225,19 +225,24 @@ void TThread::Synchronize(const std::function<void()>& method) {
 
 // ---- TThread ----
 
-// The OS thread starts here and now, and waits in Run until resumed. A thread
-// created running may enter Execute before a derived constructor is done; a
-// class whose body needs its own members creates suspended and resumes.
+// A thread created running starts its OS thread here and now, and may enter
+// Execute before a derived constructor is done: a class whose body needs its
+// own members creates suspended and resumes. A suspended thread gets its OS
+// thread at the first Resume; one never resumed never had one.
 TThread::TThread(bool createSuspended) : FSuspended(createSuspended) {
+  if (!createSuspended) Start();
+}
+
+void TThread::Start() {
   // Run takes this lock first, so it sees FThread assigned.
   std::lock_guard<std::mutex> hold(FStartLock);
+  FStarted = true;
   FThread = std::thread(&TThread::Run, this);
 }
 
 // A thread that frees itself reaches here on its own thread, detached. One
-// that frees itself but is never resumed is never deleted and its OS thread
-// waits forever: whoever stops such a thread resumes it, so that it runs to
-// its end and frees itself.
+// that frees itself but is never resumed is never deleted: whoever stops such
+// a thread resumes it, so that it runs to its end and frees itself.
 TThread::~TThread() {
   if (!FThread.joinable()) return;
   Terminate();
@@ -247,9 +252,13 @@ TThread::~TThread() {
 }
 
 void TThread::Resume() {
-  std::lock_guard<std::mutex> hold(FStartLock);
-  FSuspended.store(false);
-  FStartSignal.notify_all();
+  {
+    std::lock_guard<std::mutex> hold(FStartLock);
+    FSuspended.store(false);
+    FStartSignal.notify_all();
+    if (FStarted) return;
+  }
+  Start();
 }
 
 void TThread::SetPriority(TThreadPriority priority) {

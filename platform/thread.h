@@ -66,7 +66,9 @@ class TThread : public TObject {
 
  private:
   void Run();
+  void Start();
   std::thread FThread;
+  bool FStarted = false;  // under FStartLock
   std::atomic<bool> FSuspended;
   std::atomic<bool> FTerminated{false};
   std::atomic<bool> FFinished{false};

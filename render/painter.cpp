@@ -83,21 +83,9 @@ TGIFPainter::TGIFPainter(TAnimgraph* image, TPaintFlags flags, TCanvas& canvas, 
   }
 }
 
+// A synchronous painter never started a thread of its own.
 TGIFPainter::~TGIFPainter() {
-  if (!Threaded()) {
-    FinishPainter();
-    // The thread object was never started: let it run its empty body now,
-    // while this object is whole, so that nothing is left waiting.
-    if (Suspended()) {
-      Terminate();
-      Resume();
-      WaitFor();
-    }
-  }
-}
-
-void TGIFPainter::Execute() {
-  if (Threaded()) PlayLoop();
+  if (!Threaded()) FinishPainter();
 }
 
 void TGIFPainter::StartPlay() {

@@ -88,7 +88,7 @@ class TGIFPainter : public TThread {
   TNotifyEvent OnPlayStart, OnFrame, OnFramePainted, OnRepeat, OnPlayEnd;
 
  protected:
-  void Execute() override;
+  void Execute() override { PlayLoop(); }
 
  private:
   friend class TAnimgraph;
