@@ -180,7 +180,8 @@ const TPalette* TAnimgraph::GetPalette() {
   std::lock_guard<std::recursive_mutex> hold(FPaletteLock);
   if (FBuildingPalette) RaiseGIFError(sNoColorTable);
   TFlagScope building(FBuildingPalette);
-  if (FCachedBitmap != nullptr && FCachedBitmap->GetPalette() != nullptr) return FCachedBitmap->GetPalette();
+  // The image bitmaps carry copies of what follows; answering theirs would
+  // hand a painter thread a palette the GUI thread may free with them.
   if (FPaletteHandle != nullptr) return FPaletteHandle.get();
   if (ShouldDither()) {
     FPaletteHandle = WebCubePalette();
