@@ -134,7 +134,6 @@ class TAnimgraph : public TGraphic {
   void AssignTo(TPersistent* dest) const override;
 
  private:
-  friend class TGIFPainter;
   void DrawImageBitmap(TCanvas& canvas, const TRect& rect, TBitmap& bitmap);
   std::unique_ptr<TBitmap> NewImageBitmap();
   void WaitForFirstFrame();
