@@ -231,6 +231,10 @@ class TLZWDecoder {
         code = FReader.ReadCode(FCodeWidth);
       } while (code == FClear);
       if (code < 0) return code;
+      // No entry comes of this code, but with a minimum code size of 1 the
+      // first free code already reaches the width limit: the next code is
+      // one bit wider, as other decoders read it. (Never fires for m >= 2.)
+      GrowWidthWhenFull();
       // Answered as it is, even the end code or an undefined one.
       FFirst = FPrev = code;
       std::uint8_t* target = room >= 1 ? dest : FScratch;
@@ -266,10 +270,7 @@ class TLZWDecoder {
     if (FNextFree < kTableSize) {
       MakeEntry(FNextFree, FPrev, first);
       ++FNextFree;
-      if (FNextFree >= FWidthLimit && FWidthLimit < kTableSize) {
-        FWidthLimit *= 2;
-        ++FCodeWidth;
-      }
+      GrowWidthWhenFull();
     }
     FPrev = code;
     FFirst = first;
@@ -363,6 +364,13 @@ class TLZWDecoder {
       string = p;
     }
     return code;
+  }
+
+  void GrowWidthWhenFull() {
+    if (FNextFree >= FWidthLimit && FWidthLimit < kTableSize) {
+      FWidthLimit *= 2;
+      ++FCodeWidth;
+    }
   }
 
   // Forgets the entries made since the last clear.

@@ -79,6 +79,11 @@ class TModelDecoder {
         code = ReadCode(FWidth);
         FFirst = FPrev = code;
       } while (code == FClear);
+      // m = 1: the first free code is already at the limit.
+      if (FNextFree >= FLimit && FLimit <= 4095) {
+        FLimit *= 2;
+        ++FWidth;
+      }
       return code;
     }
     if (code == FClear + 1) {

@@ -175,6 +175,24 @@ TEST(DecodeLZW, CodesSpanningOneByteSubBlocks) {
   }
 }
 
+// m = 1 data, packed by hand: the first free code (4) already equals 2^2, so
+// the code after the first one is 3 bits wide, and 4 bits once entry 7 is made.
+Bytes MinimumCodeSizeOne() {
+  TCodePacker packer;
+  packer.Put(2, 2).Put(1, 2);                                 // clear, 1
+  packer.Put(0, 3).Put(4, 3).Put(5, 3).Put(6, 3);             // 0, 10, 01, 100
+  packer.Put(7, 4).Put(3, 4);                                 // 011, end
+  return ImageData(1, packer.Data());
+}
+
+TEST(DecodeLZW, MinimumCodeSizeOneWidensAfterTheFirstCode) {
+  Bytes data = MinimumCodeSizeOne();
+  TDecoded result = Decode(Concat(data, kNext), 12, 1);
+  EXPECT_EQ(result.pixels, (Bytes{1, 0, 1, 0, 0, 1, 1, 0, 0, 0, 1, 1}));
+  EXPECT_TRUE(result.warnings.empty());
+  EXPECT_EQ(result.position, static_cast<std::int64_t>(data.size()));
+}
+
 TEST(DecodeLZW, InterlacedRowOrder) {
   // Row k in visiting order receives the value k.
   const std::vector<std::pair<std::size_t, Bytes>> orders = {
