@@ -30,7 +30,7 @@ void SortUsage(TColorUsageArray& usage, int lo, int hi) {
   do {
     i = lo;
     int j = hi;
-    const std::int32_t pivot = usage[static_cast<std::size_t>((lo + hi) / 2)].Uses;
+    const std::int64_t pivot = usage[static_cast<std::size_t>((lo + hi) / 2)].Uses;
     do {
       while (usage[static_cast<std::size_t>(i)].Uses > pivot) ++i;
       while (usage[static_cast<std::size_t>(j)].Uses < pivot) --j;
@@ -50,6 +50,16 @@ void CountFramePixels(const TGIFSubImage& frame, TColorUsageArray& usage) {
   if (pixels == nullptr) return;
   // 256 records: an index beyond the table is counted where the sort never looks.
   for (std::size_t n = frame.PixelCount(), k = 0; k < n; ++k) ++usage[pixels[k]].Uses;
+}
+
+// A frame's transparent index is drawn as no color, yet must keep a table
+// entry: a sort that dropped it would leave the index past the table.
+void KeepTransparentColor(const TGIFSubImage& frame, int used, TColorUsageArray& usage) {
+  if (!frame.HasTransparency() || frame.ControlExt() == nullptr) return;
+  const int transparent = frame.ControlExt()->TransparentIndex();
+  if (transparent < used && usage[static_cast<std::size_t>(transparent)].Uses == 0) {
+    usage[static_cast<std::size_t>(transparent)].Uses = 1;
+  }
 }
 
 void RemapFrame(TGIFSubImage& frame, const TColorIndexMap& map) {
@@ -330,6 +340,9 @@ void TGIFGlobalColorMap::CountUsage(TColorUsageArray& usage) {
   for (int i = 0; i < FUsed; ++i) usage[static_cast<std::size_t>(i)] = TColorUsage{0, i};
   if (FOwnerHeader == nullptr) return;
   ForEachUsingFrame([&usage](TGIFSubImage& frame) { CountFramePixels(frame, usage); });
+  // After every frame is counted: one frame's unused transparent color may
+  // be another frame's pixel.
+  ForEachUsingFrame([this, &usage](TGIFSubImage& frame) { KeepTransparentColor(frame, FUsed, usage); });
   // The background color paints the screen even when no pixel uses it, so
   // it must survive the sort: one use keeps it out of the dropped colors.
   const int background = FOwnerHeader->Screen().BackgroundIndex;
@@ -369,7 +382,9 @@ void TGIFLocalColorMap::ReportWarning(int severity, const std::string& message) 
 
 void TGIFLocalColorMap::CountUsage(TColorUsageArray& usage) {
   for (int i = 0; i < FUsed; ++i) usage[static_cast<std::size_t>(i)] = TColorUsage{0, i};
-  if (FOwnerFrame != nullptr) CountFramePixels(*FOwnerFrame, usage);
+  if (FOwnerFrame == nullptr) return;
+  CountFramePixels(*FOwnerFrame, usage);
+  KeepTransparentColor(*FOwnerFrame, FUsed, usage);
 }
 
 void TGIFLocalColorMap::RemapPixels(const TColorIndexMap& map) {

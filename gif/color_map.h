@@ -23,7 +23,7 @@ struct TGIFColor {
 };
 
 struct TColorUsage {
-  std::int32_t Uses = 0;
+  std::int64_t Uses = 0;  // all frames of a table together can pass 2^31 pixels
   std::int32_t OldIndex = 0;
 };
 using TColorUsageArray = std::array<TColorUsage, 256>;
@@ -38,7 +38,8 @@ class TGIFColorMap : public TPersistent {
 
   virtual void ReportWarning(int severity, const std::string& message) = 0;
   // usage[i] = (0, i) for every entry, then one use per pixel of the frames
-  // concerned (the global table also counts its background color as used).
+  // concerned; a frame's transparent color (and the global table's
+  // background color) counts as used once when no pixel uses it.
   virtual void CountUsage(TColorUsageArray& usage) = 0;
   // Pixels and transparent indices of the frames concerned go through map.
   virtual void RemapPixels(const TColorIndexMap& map) = 0;

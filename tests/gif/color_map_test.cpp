@@ -356,6 +356,36 @@ TEST(ColorMapSort, GlobalTableCountsAndRemapsEveryFrameThatUsesIt) {
   EXPECT_THAT(w.Messages(), IsEmpty());
 }
 
+// A transparent color no pixel uses is kept like the background color, and
+// the frame's transparent index follows it, for the global and a local table.
+TEST(ColorMapSort, UnusedTransparentColorIsKeptAndItsIndexFollows) {
+  {
+    TAnimgraph image;
+    TGIFSubImage* frame = AddFrame(image, PixelsWithUses({5, 9, 0, 9}));
+    Fill(frame->LocalColors(), {kRed, kGreen, kBlue, kWhite});
+    MakeTransparent(*frame, 2);
+    EXPECT_TRUE(frame->LocalColors().OptimizeOrder());
+    EXPECT_EQ(ColorsOf(frame->LocalColors()), (std::vector<TColor>{kWhite, kGreen, kRed, kBlue}));
+    EXPECT_EQ(frame->ControlExt()->TransparentIndex(), 3);
+  }
+  {
+    WatchedImage w;
+    TAnimgraph& image = w.Image;
+    Fill(image.GlobalColors(), {kRed, kGreen, kBlue, kWhite});
+    image.Header().Screen().BackgroundIndex = 1;
+    // a's transparent blue is used nowhere; b's transparent red only by a.
+    TGIFSubImage* a = AddFrame(image, PixelsWithUses({5, 4}));
+    TGIFSubImage* b = AddFrame(image, PixelsWithUses({0, 5, 0, 9}));
+    MakeTransparent(*a, 2);
+    MakeTransparent(*b, 0);
+    EXPECT_TRUE(image.GlobalColors().OptimizeOrder());
+    EXPECT_EQ(ColorsOf(image.GlobalColors()), (std::vector<TColor>{kWhite, kGreen, kRed, kBlue}));
+    EXPECT_EQ(a->ControlExt()->TransparentIndex(), 3);
+    EXPECT_EQ(b->ControlExt()->TransparentIndex(), 2);
+    EXPECT_EQ(image.Header().Screen().BackgroundIndex, 1);
+  }
+}
+
 TEST(ColorMapSort, GlobalTableOfAnImageWithoutFramesIsNotOptimized) {
   TAnimgraph image;
   Fill(image.GlobalColors(), {kRed, kGreen, kBlue});
