@@ -23,6 +23,7 @@ const char* ExtensionName(const TGIFExtension* ext) {
   if (dynamic_cast<const TGIFTextExtension*>(ext)) return "plain_text";
   if (dynamic_cast<const TGIFAppExtNSLoop*>(ext)) return "loop";
   if (dynamic_cast<const TGIFApplicationExtension*>(ext)) return "application";
+  // TGIFUnknownExtension: a label no class reads, kept as raw sub-blocks.
   return "unknown";
 }
 

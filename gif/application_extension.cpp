@@ -80,23 +80,9 @@ void TGIFApplicationExtension::LoadFromStream(TStream& stream) {
   LoadAppData(stream);
 }
 
-void TGIFUnknownAppExtension::SaveAppData(TStream& stream) {
-  for (const auto& block : FDataBlocks) {
-    WriteByte(stream, block->FLength);
-    stream.WriteBuffer(block->FBytes.data(), block->FLength);
-  }
-  WriteByte(stream, kBlockTerminator);
-}
+void TGIFUnknownAppExtension::SaveAppData(TStream& stream) { WriteDataBlocks(stream, FDataBlocks); }
 
-void TGIFUnknownAppExtension::LoadAppData(TStream& stream) {
-  FDataBlocks.clear();
-  std::uint8_t length;
-  while (ReadByte(stream, length) && length != 0) {
-    auto block = std::make_unique<TGIFBlock>(length);
-    ReadExact(stream, block->FBytes.data(), length);
-    FDataBlocks.push_back(std::move(block));
-  }
-}
+void TGIFUnknownAppExtension::LoadAppData(TStream& stream) { ReadDataBlocks(stream, FDataBlocks); }
 
 TGIFAppExtNSLoop::TGIFAppExtNSLoop(TGIFSubImage* frame) : TGIFApplicationExtension(frame) {
   FAppIdent = MakeAppIdent("NETSCAPE2.0");

@@ -30,13 +30,6 @@ class TGIFApplicationExtension : public TGIFExtension {
   TAppIdent FAppIdent;
 };
 
-// One raw data sub-block.
-struct TGIFBlock {
-  explicit TGIFBlock(std::uint8_t length) : FLength(length), FBytes(length, 0) {}
-  std::uint8_t FLength;
-  std::vector<std::uint8_t> FBytes;
-};
-
 // Application data kept as raw sub-blocks, written back byte for byte.
 class TGIFUnknownAppExtension : public TGIFApplicationExtension {
  public:
@@ -47,10 +40,11 @@ class TGIFUnknownAppExtension : public TGIFApplicationExtension {
   void SaveAppData(TStream& stream) override;
   void LoadAppData(TStream& stream) override;
 
-  std::vector<std::unique_ptr<TGIFBlock>>& DataBlocks() { return FDataBlocks; }
+  TGIFDataBlocks& DataBlocks() { return FDataBlocks; }
+  const TGIFDataBlocks& DataBlocks() const { return FDataBlocks; }
 
  private:
-  std::vector<std::unique_ptr<TGIFBlock>> FDataBlocks;
+  TGIFDataBlocks FDataBlocks;
 };
 
 // The looping extension ("NETSCAPE2.0", also read as "ANIMEXTS1.0").

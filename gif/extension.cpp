@@ -72,13 +72,50 @@ void TGIFExtensionList::LoadFromStream(TStream& stream, TObject* parent) {
   StepBack(stream);
 }
 
+void ReadDataBlocks(TStream& stream, TGIFDataBlocks& blocks) {
+  blocks.clear();
+  std::uint8_t length;
+  while (ReadByte(stream, length) && length != 0) {
+    auto block = std::make_unique<TGIFBlock>(length);
+    ReadExact(stream, block->FBytes.data(), length);
+    blocks.push_back(std::move(block));
+  }
+}
+
+void WriteDataBlocks(TStream& stream, const TGIFDataBlocks& blocks) {
+  for (const auto& block : blocks) {
+    WriteByte(stream, block->FLength);
+    stream.WriteBuffer(block->FBytes.data(), block->FLength);
+  }
+  WriteByte(stream, kBlockTerminator);
+}
+
+const TGIFExtensionClassRec TGIFUnknownExtension::Class = {
+    "TGIFUnknownExtension",
+    [](TGIFSubImage* frame) -> std::unique_ptr<TGIFExtension> { return std::make_unique<TGIFUnknownExtension>(frame); },
+    &TGIFExtension::ResolveSelf};
+
+void TGIFUnknownExtension::SaveToStream(TStream& stream) {
+  TGIFExtension::SaveToStream(stream);
+  WriteDataBlocks(stream, FDataBlocks);
+}
+
+void TGIFUnknownExtension::LoadFromStream(TStream& stream) {
+  std::uint8_t bytes[2];
+  ReadExact(stream, bytes, 2);
+  if (bytes[0] != kExtensionIntroducer) RaiseGIFError(sInvalidExtensionIntroducer);
+  FLabel = bytes[1];
+  ReportWarning(kWarningSeverity, sUnknownExtension);
+  ReadDataBlocks(stream, FDataBlocks);
+}
+
 TGIFExtension* TGIFExtensionList::ExtensionAt(int index) const { return static_cast<TGIFExtension*>(ItemAt(index)); }
 
 TGIFExtensionClass TExtensionList::ClassForLabel(std::uint8_t label) const {
   for (auto it = FEntries.rbegin(); it != FEntries.rend(); ++it) {
     if (it->first == label) return it->second;
   }
-  return nullptr;
+  return FFallback;
 }
 
 TGIFExtensionClass TAppExtensionList::ClassForIdent(const TAppIdent& ident) const {
@@ -101,6 +138,7 @@ TExtensionList& ExtensionRegistry() {
     list.AddEntry(kGraphicControlLabel, &TGIFGraphicControlExtension::Class);
     list.AddEntry(kCommentLabel, &TGIFCommentExtension::Class);
     list.AddEntry(kApplicationLabel, &TGIFApplicationExtension::Class);
+    list.SetFallback(&TGIFUnknownExtension::Class);
     return list;
   }();
   return registry;

@@ -68,14 +68,53 @@ class TGIFExtensionList : public TGIFList {
   TGIFExtension* ExtensionAt(int index) const;
 };
 
-// Label -> class registry; later entries override earlier ones.
+// One raw data sub-block.
+struct TGIFBlock {
+  explicit TGIFBlock(std::uint8_t length) : FLength(length), FBytes(length, 0) {}
+  std::uint8_t FLength;
+  std::vector<std::uint8_t> FBytes;
+};
+using TGIFDataBlocks = std::vector<std::unique_ptr<TGIFBlock>>;
+
+// Replaces blocks with the sub-blocks up to a 0 length or the end of the
+// stream; a sub-block shorter than its length raises "Premature end of data".
+void ReadDataBlocks(TStream& stream, TGIFDataBlocks& blocks);
+// Every block as its length and bytes, then the terminator.
+void WriteDataBlocks(TStream& stream, const TGIFDataBlocks& blocks);
+
+// An extension whose label no class knows. Decoders are to skip such blocks;
+// this one keeps the label and the sub-blocks as read and writes them back
+// unchanged, so a file passes through without losing what it carried.
+class TGIFUnknownExtension : public TGIFExtension {
+ public:
+  using TGIFExtension::TGIFExtension;
+  const char* ClassName() const override { return "TGIFUnknownExtension"; }
+  static const TGIFExtensionClassRec Class;
+
+  std::uint8_t ExtensionLabel() const override { return FLabel; }
+  void SaveToStream(TStream& stream) override;
+  // Takes any label, with the warning "Unknown extension type".
+  void LoadFromStream(TStream& stream) override;
+
+  TGIFDataBlocks& DataBlocks() { return FDataBlocks; }
+  const TGIFDataBlocks& DataBlocks() const { return FDataBlocks; }
+
+ private:
+  std::uint8_t FLabel = 0;
+  TGIFDataBlocks FDataBlocks;
+};
+
+// Label -> class registry; later entries override earlier ones, and a label
+// without an entry answers the fallback class.
 class TExtensionList {
  public:
   void AddEntry(std::uint8_t label, TGIFExtensionClass cls) { FEntries.emplace_back(label, cls); }
+  void SetFallback(TGIFExtensionClass cls) { FFallback = cls; }
   TGIFExtensionClass ClassForLabel(std::uint8_t label) const;
 
  private:
   std::vector<std::pair<std::uint8_t, TGIFExtensionClass>> FEntries;
+  TGIFExtensionClass FFallback = nullptr;
 };
 
 using TAppIdent = std::array<std::uint8_t, 11>;  // 8-byte identifier, 3-byte authentication code

@@ -51,6 +51,17 @@ bool HaveProgram(const std::string& name) {
 
 // ---------------------------------------------------------------- info
 
+TEST(CliInfo, UnknownExtensionIsListedAndTheImageStillShows) {
+  // gifsicle's name extension (label 0xCE) stands in front of the only image.
+  RunResult run;
+  json j = InfoJson(kCorpus + "gifsicle-name.gif", &run);
+  EXPECT_EQ(run.status, 0);
+  ASSERT_EQ(j["frames"].size(), 1u);
+  EXPECT_EQ(j["frames"][0]["extensions"], json({"loop", "unknown"}));
+  EXPECT_FALSE(j["frames"][0]["empty"].get<bool>());
+  EXPECT_EQ(j["warnings"], json({"Unknown extension type"}));
+}
+
 TEST(CliInfo, JsonHasExactlyTheDocumentedKeys) {
   RunResult run = RunCli({"info", "--json", kCorpus + "animated_loop.gif"});
   EXPECT_EQ(run.status, 0);

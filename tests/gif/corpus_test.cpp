@@ -651,6 +651,7 @@ void CheckPygifCase(const std::string& name, WatchedImage& w, const std::string&
   ASSERT_EQ(error, "");
   std::vector<std::string> warnings;
   if (name == "no-eoi" || name == "no-clear-and-eoi") warnings = {kUnderrun};  // the data stops without an end code
+  if (name == "unknown-extension") warnings = {"Unknown extension type"};  // kept as read, and said so
   EXPECT_EQ(w.Messages(), warnings);
 
   // Loading grows the screen to hold every frame; the suite clips frames to it.
@@ -755,8 +756,6 @@ const std::vector<PygifDifference>& PygifDifferences() {
       {"max-codes", "", {}, 1},
       // Plain text is kept as an extension of its frame; the suite shows no frame.
       {"plain-text", "", {}, 1},
-      // An extension label outside the registry fails the load.
-      {"unknown-extension", "Unknown extension type", {}, 0},
   };
   return differences;
 }
@@ -868,7 +867,10 @@ TEST(CorpusRoundTrip, SavedDocumentsReloadWithTheSameIndices) {
     }
     WatchedImage again;
     ASSERT_EQ(LoadBytes(again, out.Bytes()), "");
-    EXPECT_TRUE(again.Warnings.empty()) << again.Messages().front();
+    // Extensions of unknown labels are written back as read and warn again.
+    std::vector<std::string> warnings = again.Messages();
+    warnings.erase(std::remove(warnings.begin(), warnings.end(), "Unknown extension type"), warnings.end());
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
     std::vector<TGIFSubImage*> reloaded = Images(again.Image);
     ASSERT_EQ(reloaded.size(), images.size());
     for (std::size_t k = 0; k < images.size(); ++k) {

@@ -91,7 +91,7 @@ TEST(Extensions, MalformedBlocksFailWithTheirMessages) {
     const char* error;
   };
   const Case cases[] = {
-      {"unknown label", {0x21, 0x42, 0}, "Unknown extension type"},
+      {"unknown label cut short", {0x21, 0x42, 5, 'a'}, "Premature end of data"},
       {"application block ends after its label", {0x21, 0xFF}, "Unknown extension type"},
       {"application block size 5", {0x21, 0xFF, 5, 'a', 'b', 'c', 'd', 'e', 0}, "Unsupported Application Extension block size"},
       {"short identifier", {0x21, 0xFF, 11, 'N', 'E', 'T'}, "Premature end of data"},
@@ -105,6 +105,33 @@ TEST(Extensions, MalformedBlocksFailWithTheirMessages) {
     g.Header(1, 1).Raw(c.bytes);
     WatchedImage w;
     EXPECT_EQ(w.Load(g.Get()), c.error) << c.name;
+  }
+}
+
+TEST(Extensions, UnknownLabelsAreKeptAndWrittenBackAsRead) {
+  struct Case {
+    const char* name;
+    Bytes block;
+  };
+  const Case cases[] = {
+      {"two sub-blocks", {0x21, 0x2A, 5, 'H', 'e', 'l', 'l', 'o', 5, 'W', 'o', 'r', 'l', 'd', 0}},
+      {"gifsicle name", {0x21, 0xCE, 4, 'n', 'a', 'm', 'e', 0}},
+      {"no data", {0x21, 0x00, 0}},
+  };
+  for (const Case& c : cases) {
+    WatchedImage w;
+    Bytes file = BehindExtension(c.block);
+    ASSERT_EQ(w.Load(file), "") << c.name;
+    EXPECT_THAT(w.Messages(), ElementsAre("Unknown extension type")) << c.name;
+    ASSERT_EQ(w.Image.Frames().ItemCount(), 1) << c.name << ": the extension stays with its image";
+    const TGIFSubImage* frame = w.Image.Frames().FrameAt(0);
+    EXPECT_FALSE(frame->IsEmpty()) << c.name;
+    ASSERT_EQ(frame->Extensions().ItemCount(), 1) << c.name;
+    auto* unknown = dynamic_cast<TGIFUnknownExtension*>(frame->Extensions().ExtensionAt(0));
+    ASSERT_NE(unknown, nullptr) << c.name;
+    EXPECT_EQ(unknown->ExtensionLabel(), c.block[1]) << c.name;
+    EXPECT_EQ(Written(*unknown), c.block) << c.name;
+    EXPECT_EQ(w.Save(), file) << c.name;
   }
 }
 
