@@ -29,13 +29,16 @@ const TGIFExtensionClassRec TGIFUnknownAppExtension::Class = {
     [](TGIFSubImage* frame) -> std::unique_ptr<TGIFExtension> {
       return std::make_unique<TGIFUnknownAppExtension>(frame);
     },
-    &TGIFApplicationExtension::ResolveByIdent};
+    &TGIFExtension::ResolveSelf};
 
 const TGIFExtensionClassRec TGIFAppExtNSLoop::Class = {
     "TGIFAppExtNSLoop",
     [](TGIFSubImage* frame) -> std::unique_ptr<TGIFExtension> { return std::make_unique<TGIFAppExtNSLoop>(frame); },
-    &TGIFApplicationExtension::ResolveByIdent};
+    &TGIFExtension::ResolveSelf};
 
+// Only the family's base resolves by identifier; the classes it answers read
+// the block themselves. Asking them again would take the length of the first
+// data sub-block for another block size, and its data for an identifier.
 TGIFExtensionClass TGIFApplicationExtension::ResolveByIdent(TGIFExtensionClass self, TStream& stream) {
   std::int64_t start = stream.Position();
   std::uint8_t size;

@@ -13,7 +13,8 @@ class TGIFApplicationExtension : public TGIFExtension {
  public:
   explicit TGIFApplicationExtension(TGIFSubImage* frame) : TGIFExtension(frame) { FAppIdent.fill(0); }
   const char* ClassName() const override { return "TGIFApplicationExtension"; }
-  // Abstract: the reader resolves it further by identifier.
+  // Abstract: the reader resolves it further, once, by the block size and
+  // identifier after the label.
   static const TGIFExtensionClassRec Class;
   static TGIFExtensionClass ResolveByIdent(TGIFExtensionClass self, TStream& stream);
 

@@ -36,6 +36,16 @@ Bytes AppBlock(const std::string& ident, const Bytes& data, int size = 11) {
   return g.Get();
 }
 
+// A first data sub-block of the given length that begins with the given
+// bytes (zeros after them), the terminator, then more.
+Bytes LeadingSubBlock(int length, const std::string& begins, const Bytes& more = {0}) {
+  Bytes block(1 + length, 0);
+  block[0] = static_cast<std::uint8_t>(length);
+  std::copy(begins.begin(), begins.end(), block.begin() + 1);
+  block.insert(block.end(), more.begin(), more.end());
+  return block;
+}
+
 TEST(Extensions, NewLoopingExtensionBytes) {
   TAnimgraph image;
   TGIFSubImage frame(&image);
@@ -60,6 +70,11 @@ TEST(Extensions, ApplicationBlocksRoundTripByteForByte) {
       {"buffer size sub-block kept", AppBlock("NETSCAPE2.0", {3, 1, 2, 0, 5, 2, 0, 1, 0, 0, 0}), true},
       {"unregistered identifier keeps its data", AppBlock("XMP DataXMP", {2, 'a', 'b', 1, 'c', 0}), false},
       {"NETSCAPE in lower case is someone else's", AppBlock("netscape2.0", {3, 1, 7, 0, 0}), false},
+      // Data sub-blocks are data, whatever their length and content.
+      {"data beginning with a loop identifier", AppBlock("XMP DataXMP", LeadingSubBlock(20, "NETSCAPE2.0")), false},
+      {"data of 11 bytes that reads as a loop identifier",
+       AppBlock("XMP DataXMP", LeadingSubBlock(11, "NETSCAPE2.0", {3, 1, 7, 0, 0})), false},
+      {"data of 10 bytes", AppBlock("XMP DataXMP", LeadingSubBlock(10, "NETSCAPE2")), false},
   };
   for (const Case& c : cases) {
     WatchedImage w;
@@ -69,6 +84,17 @@ TEST(Extensions, ApplicationBlocksRoundTripByteForByte) {
     auto* ext = frame->Extensions().ExtensionAt(0);
     EXPECT_EQ(dynamic_cast<TGIFAppExtNSLoop*>(ext) != nullptr, c.looping) << c.name;
     EXPECT_EQ(Written(*ext), c.block) << c.name;
+  }
+}
+
+TEST(Extensions, LoopCountIsReadFromALongFirstSubBlock) {
+  for (int length : {3, 4, 10, 11, 12, 255}) {
+    WatchedImage w;
+    ASSERT_EQ(w.Load(BehindExtension(AppBlock("NETSCAPE2.0", LeadingSubBlock(length, "\x01\x05")))), "") << length;
+    auto* loop = dynamic_cast<TGIFAppExtNSLoop*>(w.Image.Frames().FrameAt(0)->Extensions().ExtensionAt(0));
+    ASSERT_NE(loop, nullptr) << length;
+    EXPECT_EQ(loop->FLoopCount, 5) << length;
+    EXPECT_EQ(Written(*loop), AppBlock("NETSCAPE2.0", {3, 1, 5, 0, 0})) << length;
   }
 }
 
@@ -100,11 +126,12 @@ TEST(Extensions, MalformedBlocksFailWithTheirMessages) {
       {"comment cut short", {0x21, 0xFE, 5, 'a'}, "Premature end of data"},
       {"plain text header cut short", {0x21, 0x01, 12, 0, 0}, "Premature end of data"},
   };
+  const Bytes header = GifBytes().Header(1, 1).Get();
   for (const Case& c : cases) {
-    GifBytes g;
-    g.Header(1, 1).Raw(c.bytes);
+    Bytes file = header;
+    file.insert(file.end(), c.bytes.begin(), c.bytes.end());
     WatchedImage w;
-    EXPECT_EQ(w.Load(g.Get()), c.error) << c.name;
+    EXPECT_EQ(w.Load(file), c.error) << c.name;
   }
 }
 
