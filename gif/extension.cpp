@@ -1,5 +1,6 @@
 #include "gif/extension.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "gif/application_extension.h"
@@ -70,6 +71,28 @@ void TGIFExtensionList::LoadFromStream(TStream& stream, TObject* parent) {
     if (!ReadByte(stream, next)) return;
   }
   StepBack(stream);
+}
+
+bool ReadSizedBlock(TStream& stream, std::uint8_t* fields, std::size_t size) {
+  std::uint8_t length;
+  if (!ReadByte(stream, length)) return false;
+  std::size_t wanted = std::min<std::size_t>(length, size);
+  if (stream.Read(fields, wanted) < wanted) return false;
+  std::size_t surplus = length - wanted;
+  if (static_cast<std::int64_t>(surplus) > stream.BytesLeft()) return false;
+  SkipBytes(stream, surplus);
+  return true;
+}
+
+bool SkipSubBlocks(TStream& stream) {
+  std::uint8_t length;
+  // Each turn moves on by at least one byte, so the end of the stream ends it.
+  while (ReadByte(stream, length)) {
+    if (length == 0) return true;
+    if (length > stream.BytesLeft()) return false;
+    SkipBytes(stream, length);
+  }
+  return false;
 }
 
 void ReadDataBlocks(TStream& stream, TGIFDataBlocks& blocks) {

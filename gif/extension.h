@@ -68,6 +68,15 @@ class TGIFExtensionList : public TGIFList {
   TGIFExtension* ExtensionAt(int index) const;
 };
 
+// Reads a block of fixed-size fields by its length byte: the first
+// min(length, size) bytes into fields, which must come zero-filled so that
+// fields a short block lacks read as 0; a longer block's surplus is skipped.
+// Answers false when the stream ends first (fields keep what arrived).
+bool ReadSizedBlock(TStream& stream, std::uint8_t* fields, std::size_t size);
+// Skips data sub-blocks through their terminator; false when the stream ends
+// first.
+bool SkipSubBlocks(TStream& stream);
+
 // One raw data sub-block.
 struct TGIFBlock {
   explicit TGIFBlock(std::uint8_t length) : FLength(length), FBytes(length, 0) {}

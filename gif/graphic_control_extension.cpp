@@ -11,20 +11,21 @@ namespace animgraph {
 
 namespace {
 
+// Written in the well-formed size whatever length the block was read with.
 void EncodeControl(const TGraphicControlRec& c, std::uint8_t* b) {
-  b[0] = c.BlockLength;
+  b[0] = kGraphicControlLength;
   b[1] = c.ControlFlags;
   PutLE16(b + 2, c.DelayUnits);
   b[4] = c.TransparentIndex;
-  b[5] = c.BlockEnd;
+  b[5] = kBlockTerminator;
 }
 
-void DecodeControl(const std::uint8_t* b, TGraphicControlRec& c) {
-  c.BlockLength = b[0];
-  c.ControlFlags = b[1];
-  c.DelayUnits = GetLE16(b + 2);
-  c.TransparentIndex = b[4];
-  c.BlockEnd = b[5];
+void DecodeFields(const std::uint8_t* fields, TGraphicControlRec& c) {
+  c.BlockLength = kGraphicControlLength;
+  c.ControlFlags = fields[0];
+  c.DelayUnits = GetLE16(fields + 1);
+  c.TransparentIndex = fields[3];
+  c.BlockEnd = kBlockTerminator;
 }
 
 }  // namespace
@@ -62,11 +63,12 @@ void TGIFGraphicControlExtension::SaveToStream(TStream& stream) {
 
 void TGIFGraphicControlExtension::LoadFromStream(TStream& stream) {
   TGIFExtension::LoadFromStream(stream);
-  std::uint8_t bytes[kGraphicControlSize];
-  EncodeControl(FControlBlock, bytes);
-  std::size_t got = stream.Read(bytes, kGraphicControlSize);
-  DecodeControl(bytes, FControlBlock);  // keeps what was read
-  if (got < kGraphicControlSize) {
+  // Read by its length byte, so that a block of another length leaves
+  // nothing behind for the next block to trip over.
+  std::uint8_t fields[kGraphicControlLength] = {};
+  bool whole = ReadSizedBlock(stream, fields, sizeof fields);
+  DecodeFields(fields, FControlBlock);  // keeps what was read
+  if (!whole || !SkipSubBlocks(stream)) {
     ReportWarning(kWarningSeverity, sPrematureEnd);
     return;
   }

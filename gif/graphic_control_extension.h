@@ -6,7 +6,8 @@
 
 namespace animgraph {
 
-// The 6 bytes after the label, as they stand in the stream.
+// The 6 bytes after the label of a well-formed block. A block of another
+// length is read by its length and kept in this form.
 struct TGraphicControlRec {
   std::uint8_t BlockLength = 4;
   std::uint8_t ControlFlags = 0;  // 0: transparent index valid, 1: wait for input, 2-4: disposal
@@ -15,6 +16,7 @@ struct TGraphicControlRec {
   std::uint8_t BlockEnd = 0;
 };
 inline constexpr std::size_t kGraphicControlSize = 6;
+inline constexpr std::uint8_t kGraphicControlLength = 4;  // flags, delay, transparent index
 
 // Timing, transparency and disposal of the frame behind it.
 class TGIFGraphicControlExtension : public TGIFExtension {

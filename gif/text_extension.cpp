@@ -1,13 +1,16 @@
 #include "gif/text_extension.h"
 
+#include "gif/error.h"
+#include "gif/messages.h"
 #include "gif/stream_io.h"
 
 namespace animgraph {
 
 namespace {
 
+// Written in the well-formed size whatever length the header was read with.
 void EncodeTextHeader(const TTextHeaderRec& h, std::uint8_t* b) {
-  b[0] = h.HeaderLength;
+  b[0] = kTextHeaderLength;
   PutLE16(b + 1, h.GridLeft);
   PutLE16(b + 3, h.GridTop);
   PutLE16(b + 5, h.GridWidth);
@@ -18,16 +21,16 @@ void EncodeTextHeader(const TTextHeaderRec& h, std::uint8_t* b) {
   b[12] = h.BackColorIndex;
 }
 
-void DecodeTextHeader(const std::uint8_t* b, TTextHeaderRec& h) {
-  h.HeaderLength = b[0];
-  h.GridLeft = GetLE16(b + 1);
-  h.GridTop = GetLE16(b + 3);
-  h.GridWidth = GetLE16(b + 5);
-  h.GridHeight = GetLE16(b + 7);
-  h.CharCellWidth = b[9];
-  h.CharCellHeight = b[10];
-  h.TextColorIndex = b[11];
-  h.BackColorIndex = b[12];
+void DecodeTextFields(const std::uint8_t* f, TTextHeaderRec& h) {
+  h.HeaderLength = kTextHeaderLength;
+  h.GridLeft = GetLE16(f);
+  h.GridTop = GetLE16(f + 2);
+  h.GridWidth = GetLE16(f + 4);
+  h.GridHeight = GetLE16(f + 6);
+  h.CharCellWidth = f[8];
+  h.CharCellHeight = f[9];
+  h.TextColorIndex = f[10];
+  h.BackColorIndex = f[11];
 }
 
 }  // namespace
@@ -54,9 +57,10 @@ void TGIFTextExtension::SaveToStream(TStream& stream) {
 
 void TGIFTextExtension::LoadFromStream(TStream& stream) {
   TGIFExtension::LoadFromStream(stream);
-  std::uint8_t bytes[kTextHeaderSize];
-  ReadExact(stream, bytes, kTextHeaderSize);
-  DecodeTextHeader(bytes, FTextHeader);
+  // Read by its length byte, so that the text begins where the header ends.
+  std::uint8_t fields[kTextHeaderLength] = {};
+  if (!ReadSizedBlock(stream, fields, sizeof fields)) RaiseGIFError(sPrematureEnd);
+  DecodeTextFields(fields, FTextHeader);
   ReadTextSubBlocks(stream, FTextLines);
 }
 

@@ -7,7 +7,8 @@
 
 namespace animgraph {
 
-// The 13 bytes after the label of a plain text extension.
+// The 13 bytes after the label of a well-formed plain text extension. A
+// header of another length is read by its length and kept in this form.
 struct TTextHeaderRec {
   std::uint8_t HeaderLength = 12;
   std::uint16_t GridLeft = 0;
@@ -20,6 +21,7 @@ struct TTextHeaderRec {
   std::uint8_t BackColorIndex = 0;
 };
 inline constexpr std::size_t kTextHeaderSize = 13;
+inline constexpr std::uint8_t kTextHeaderLength = 12;
 
 // Text to be drawn over the image.
 class TGIFTextExtension : public TGIFExtension {

@@ -174,6 +174,73 @@ TEST(Extensions, ShortGraphicControlBlockWarnsAndKeepsWhatWasRead) {
   EXPECT_EQ(control->FrameDisposal(), dsKeep);
 }
 
+TEST(Extensions, GraphicControlIsReadByItsLengthAndWrittenWellFormed) {
+  struct Case {
+    const char* name;
+    Bytes block;
+    int delay;
+    bool transparent;
+    int transparentIndex;
+  };
+  const Case cases[] = {
+      // flags 0x09: transparent, restore to background.
+      {"length 5: one surplus byte", {0x21, 0xF9, 5, 0x09, 10, 0, 3, 0xAA, 0}, 10, true, 3},
+      {"length 3: no transparent index", {0x21, 0xF9, 3, 0x09, 10, 1, 0}, 266, true, 0},
+      {"length 1: flags only", {0x21, 0xF9, 1, 0x09, 0}, 0, true, 0},
+      {"length 0", {0x21, 0xF9, 0, 0}, 0, false, 0},
+      {"a further sub-block", {0x21, 0xF9, 4, 0x09, 10, 0, 3, 2, 0xAB, 0xCD, 0}, 10, true, 3},
+  };
+  for (const Case& c : cases) {
+    WatchedImage w;
+    ASSERT_EQ(w.Load(BehindExtension(c.block)), "") << c.name;
+    EXPECT_THAT(w.Messages(), IsEmpty()) << c.name;
+    ASSERT_EQ(w.Image.Frames().ItemCount(), 1) << c.name << ": the control block stays with its image";
+    TGIFSubImage* frame = w.Image.Frames().FrameAt(0);
+    ASSERT_NE(frame->ControlExt(), nullptr) << c.name;
+    EXPECT_EQ(frame->ControlExt()->FrameDelay(), c.delay) << c.name;
+    EXPECT_EQ(frame->HasTransparency(), c.transparent) << c.name;
+    EXPECT_EQ(frame->ControlExt()->TransparentIndex(), c.transparentIndex) << c.name;
+    GifBytes wellFormed;
+    wellFormed.Control(c.block[2] > 0 ? c.block[3] : 0, c.delay, c.transparentIndex);
+    EXPECT_EQ(Written(*frame->ControlExt()), wellFormed.Get()) << c.name;
+  }
+  GifBytes cut;
+  cut.Header(1, 1).Raw({0x21, 0xF9, 5, 0x01, 10, 0, 3, 0xAA});
+  WatchedImage w;
+  ASSERT_EQ(w.Load(cut.Get()), "");
+  EXPECT_THAT(w.Messages(), ElementsAre("Premature end of data")) << "the end of the stream inside the surplus";
+  EXPECT_EQ(w.Image.Frames().FrameAt(0)->ControlExt()->FrameDelay(), 10);
+}
+
+TEST(Extensions, PlainTextHeaderIsReadByItsLength) {
+  struct Case {
+    const char* name;
+    Bytes header;  // length byte and fields
+    int backColor;
+  };
+  const Case cases[] = {
+      {"length 14: two surplus bytes", {14, 1, 0, 2, 0, 30, 0, 40, 0, 8, 9, 1, 6, 0xEE, 0xEE}, 6},
+      {"length 11: no background color", {11, 1, 0, 2, 0, 30, 0, 40, 0, 8, 9, 1}, 0},
+  };
+  for (const Case& c : cases) {
+    GifBytes block;
+    block.Raw({0x21, 0x01}).Raw(c.header).Raw({2, 'h', 'i', 0});
+    WatchedImage w;
+    ASSERT_EQ(w.Load(BehindExtension(block.Get())), "") << c.name;
+    EXPECT_THAT(w.Messages(), IsEmpty()) << c.name;
+    ASSERT_EQ(w.Image.Frames().ItemCount(), 1) << c.name;
+    auto* text = dynamic_cast<TGIFTextExtension*>(w.Image.Frames().FrameAt(0)->Extensions().ExtensionAt(0));
+    ASSERT_NE(text, nullptr) << c.name;
+    EXPECT_EQ(text->TextHeader().GridHeight, 40) << c.name;
+    EXPECT_EQ(text->TextHeader().TextColorIndex, 1) << c.name;
+    EXPECT_EQ(text->TextHeader().BackColorIndex, c.backColor) << c.name;
+    EXPECT_EQ(text->TextLines(), TTextLines{"hi"}) << c.name;
+    GifBytes wellFormed;
+    wellFormed.Raw({0x21, 0x01, 12}).Word(1).Word(2).Word(30).Word(40).Raw({8, 9, 1, c.backColor}).Raw({2, 'h', 'i', 0});
+    EXPECT_EQ(Written(*text), wellFormed.Get()) << c.name;
+  }
+}
+
 TEST(Extensions, CommentLinesAndSubBlocks) {
   TAnimgraph image;
   TGIFSubImage frame(&image);
