@@ -68,7 +68,8 @@ class TGIFEncoder : public TObject {
   std::int32_t FRow = 0;
   std::int32_t FInterlacePass = 0;
 
- private:
+  // Moves FPixelPos to the next row of an interlaced frame and sets FRowLeft
+  // to its width; false after the last row.
   bool NextRow();
   [[noreturn]] static void RaiseColorNotInTable();
 };

@@ -24,12 +24,20 @@ class THashTable {
   int Search(std::uint32_t key) const;
   // Search that also answers in `slot` where Store would put the key: the
   // empty slot that ended the search, or -1 when the probe cycle is full.
+  int Find(std::uint32_t key, int& slot) const { return FindIn(FEntries.get(), key, slot); }
+  // Store into the slot Find answered, with no other change in between.
+  void StoreAt(int slot, std::uint32_t key, int code) { StoreIn(FEntries.get(), slot, key, code); }
+
+  // The slots, for the encoder's loop: a pointer it holds in a local stays in
+  // a register, where the table's member would be reloaded after every byte
+  // the encoder writes. FindIn and StoreIn are Find and StoreAt on them.
+  std::uint32_t* Slots() { return FEntries.get(); }
   // Inline: it runs once per pixel.
-  int Find(std::uint32_t key, int& slot) const {
+  static int FindIn(const std::uint32_t* slots, std::uint32_t key, int& slot) {
     const std::uint32_t wanted = key << 12;
     slot = PrimaryHash(key);
     for (int probe = 0; probe < kMaxProbes; ++probe) {
-      std::uint32_t entry = FEntries[slot];
+      const std::uint32_t entry = slots[slot];
       if ((entry & kKeyMask) == kKeyMask) return -1;
       if ((entry & kKeyMask) == wanted) return static_cast<int>(entry & 0xFFF);
       slot = NextProbe(slot);
@@ -37,12 +45,19 @@ class THashTable {
     slot = -1;
     return -1;
   }
-  // Store into the slot Find answered, with no other change in between.
-  void StoreAt(int slot, std::uint32_t key, int code) {
-    if (slot >= 0) FEntries[slot] = (key << 12) | (static_cast<std::uint32_t>(code) & 0xFFF);
+  static void StoreIn(std::uint32_t* slots, int slot, std::uint32_t key, int code) {
+    if (slot >= 0) slots[slot] = (key << 12) | (static_cast<std::uint32_t>(code) & 0xFFF);
   }
 
-  static int PrimaryHash(std::uint32_t key) { return static_cast<int>(((key >> 4) ^ key) % kSlots); }
+  // ((key >> 4) ^ key) % kSlots. Below 2^20, which every 20-bit key gives,
+  // the quotient is one multiply and shift (exact there), half the steps of
+  // the compiler's division by a constant for any 32-bit value.
+  static int PrimaryHash(std::uint32_t key) {
+    const std::uint32_t h = (key >> 4) ^ key;
+    if (h >= (std::uint32_t{1} << 20)) return static_cast<int>(h % kSlots);
+    const auto quotient = static_cast<std::uint32_t>((std::uint64_t{h} * kSlotsReciprocal) >> 40);
+    return static_cast<int>(h - quotient * kSlots);
+  }
   static int NextProbe(int slot) {
     int step = slot == 0 ? 1 : kSlots - slot;
     slot -= step;
@@ -51,6 +66,7 @@ class THashTable {
 
  private:
   static constexpr std::uint32_t kKeyMask = 0xFFFFF000u;
+  static constexpr std::uint64_t kSlotsReciprocal = 137284509;  // ceil(2^40 / kSlots)
 
   std::unique_ptr<std::uint32_t[]> FEntries;
 };

@@ -1,5 +1,7 @@
 #include "lzw/lzw_encoder.h"
 
+#include <cstring>
+
 namespace animgraph {
 
 void TLZWEncoder::PutCode(int code) {
@@ -24,31 +26,102 @@ void TLZWEncoder::EmitClear() {
   FNextCode = static_cast<std::int16_t>(FClearCode + 2);
 }
 
+// The same codes as PutCode and EmitClear would write, from state held in
+// locals: every byte written into the writer's block may alias any member, so
+// a loop over members reloads them all on every pixel.
 void TLZWEncoder::EncodePixels() {
+  constexpr int kCodes = 4096;
   FTable = std::make_unique<THashTable>();
+  FLastChild = std::make_unique<std::uint32_t[]>(kCodes);
   EmitClear();
-  FPixelPos = FSourcePixels;
-  FPrefix = static_cast<std::int16_t>(ReadPixel());
-  while (NextPixel()) {
-    int c = ReadPixel();
-    std::uint32_t key = (static_cast<std::uint32_t>(FPrefix) << 8) | static_cast<std::uint32_t>(c);
-    int slot;
-    int found = FTable->Find(key, slot);
-    if (found >= 0) {
-      FPrefix = static_cast<std::int16_t>(found);
-      continue;
+  std::uint32_t* const slots = FTable->Slots();
+  std::uint32_t* const lastChild = FLastChild.get();
+  std::memset(lastChild, 0xFF, kCodes * sizeof(std::uint32_t));
+  TGIFWriter& writer = *FWriter;
+  const int colorCount = FColorCount;
+  const int initialWidth = FInitialCodeWidth;
+  const int clearCode = FClearCode;
+  const int firstFreeCode = FFirstFreeCode;
+  std::uint32_t bucket = FBitBucket;
+  int bitCount = FBitCount;
+  int width = FCodeWidth;
+  int maxCode = FMaxCode;
+  int nextCode = FNextCode;
+
+  auto putBits = [&](int code) {
+    bucket = (static_cast<std::uint32_t>(code) << bitCount) | (bucket & ((std::uint32_t{1} << bitCount) - 1));
+    bitCount += width;
+    while (bitCount >= 8) {
+      writer.PutByte(static_cast<std::uint8_t>(bucket));
+      bucket >>= 8;
+      bitCount -= 8;
     }
-    PutCode(FPrefix);
-    FPrefix = static_cast<std::int16_t>(c);
-    if (FNextCode >= kLastCode) {
-      EmitClear();
-    } else {
-      FTable->StoreAt(slot, key, FNextCode);  // nothing touched the table since Find
-      ++FNextCode;
+  };
+  auto putCode = [&](int code) {
+    putBits(code);
+    if (nextCode > maxCode) {
+      ++width;
+      maxCode = width == 12 ? 4096 : MaxCodeFor(width);
     }
+  };
+  auto clear = [&] {
+    putBits(clearCode);
+    width = initialWidth;
+    maxCode = MaxCodeFor(width);
+    FTable->Reset();
+    std::memset(lastChild, 0xFF, kCodes * sizeof(std::uint32_t));
+    nextCode = firstFreeCode;
+  };
+
+  // The pixels come in runs: the whole frame, or one row at a time when interlaced.
+  const std::uint8_t* p = FSourcePixels;
+  const std::uint8_t* end = p + FRowLeft;
+  int prefix = *p++;
+  if (prefix >= colorCount) RaiseColorNotInTable();
+  for (;;) {
+    for (; p != end; ++p) {
+      const int c = *p;
+      if (c >= colorCount) RaiseColorNotInTable();
+      const std::uint32_t pixelBits = static_cast<std::uint32_t>(c) << 12;
+      const std::uint32_t memo = lastChild[prefix];
+      if ((memo & ~0xFFFu) == pixelBits) {
+        prefix = static_cast<int>(memo & 0xFFF);
+        continue;
+      }
+      const std::uint32_t key = (static_cast<std::uint32_t>(prefix) << 8) | static_cast<std::uint32_t>(c);
+      int slot;
+      const int found = THashTable::FindIn(slots, key, slot);
+      if (found >= 0) {
+        lastChild[prefix] = pixelBits | static_cast<std::uint32_t>(found);
+        prefix = found;
+        continue;
+      }
+      putCode(prefix);
+      if (nextCode >= kLastCode) {
+        clear();
+      } else {
+        THashTable::StoreIn(slots, slot, key, nextCode);  // nothing touched the table since FindIn
+        lastChild[prefix] = pixelBits | static_cast<std::uint32_t>(nextCode);
+        ++nextCode;
+      }
+      prefix = c;
+    }
+    if (!FInterlaced || !NextRow()) break;
+    p = FPixelPos;
+    end = p + FRowLeft;
   }
-  PutCode(FPrefix);
+  putCode(prefix);
+
+  // The end code goes through PutCode, from the members.
+  FBitBucket = bucket;
+  FBitCount = bitCount;
+  FCodeWidth = width;
+  FMaxCode = static_cast<std::int16_t>(maxCode);
+  FNextCode = static_cast<std::int16_t>(nextCode);
+  FPrefix = static_cast<std::int16_t>(prefix);
+  FJustCleared = false;
   FTable.reset();
+  FLastChild.reset();
 }
 
 }  // namespace animgraph

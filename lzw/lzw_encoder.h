@@ -26,6 +26,13 @@ class TLZWEncoder : public TGIFEncoder {
   std::int16_t FPrefix = 0;
   std::int16_t FNextCode = 0;
   std::unique_ptr<THashTable> FTable;  // lives for one EncodePixels
+  // Per code, the pixel and code of the string last found or made from it
+  // (pixel << 12 | code; all ones when none), asked before the table: in flat
+  // pictures a string is mostly followed by the pixel it was followed by
+  // before, and this answer is one load away, where the table's is a hash
+  // and a probe. It only repeats what the table holds, so the codes are the
+  // table's.
+  std::unique_ptr<std::uint32_t[]> FLastChild;  // lives for one EncodePixels
 };
 
 }  // namespace animgraph

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gif/error.h"
@@ -97,6 +99,85 @@ TEST(EncodeLZWData, WidthStepsAndTableFullClear) {
   // The prefix code with code 4094 assigned, then a 12-bit clear, then 9 bits again.
   EXPECT_EQ(codes[3839], (TCode{256, 12}));
   EXPECT_EQ(codes[3840].width, 9);
+}
+
+// Plain greedy LZW over a map, in the pixels' visiting order: the codes
+// and widths every encoder of this format must write, whatever its table.
+std::vector<TCode> ReferenceCodes(const Bytes& pixels, int width, int height, bool interlaced, int rootBits) {
+  Bytes order;
+  const int first[] = {0, 4, 2, 1}, step[] = {8, 8, 4, 2};
+  for (int pass = interlaced ? 0 : 3; pass < 4; ++pass)
+    for (int y = interlaced ? first[pass] : 0; y < height; y += interlaced ? step[pass] : 1)
+      order.insert(order.end(), pixels.begin() + y * width, pixels.begin() + (y + 1) * width);
+  const int clear = 1 << rootBits;
+  std::map<std::pair<int, int>, int> table;
+  int next = clear + 2, codeWidth = rootBits + 1;
+  std::vector<TCode> codes{{clear, codeWidth}};
+  auto put = [&](int code) {
+    codes.push_back({code, codeWidth});
+    if (codeWidth < 12 && next > (1 << codeWidth) - 1) ++codeWidth;
+  };
+  int prefix = order[0];
+  for (std::size_t i = 1; i < order.size(); ++i) {
+    const int c = order[i];
+    auto found = table.find({prefix, c});
+    if (found != table.end()) {
+      prefix = found->second;
+      continue;
+    }
+    put(prefix);
+    if (next >= 4095) {
+      codes.push_back({clear, codeWidth});
+      codeWidth = rootBits + 1;
+      table.clear();
+      next = clear + 2;
+    } else {
+      table[{prefix, c}] = next++;
+    }
+    prefix = c;
+  }
+  put(prefix);
+  codes.push_back({clear + 1, codeWidth});
+  return codes;
+}
+
+// Flat areas, repeated patterns and few colors, where strings recur and the
+// table clears many times, give the same codes as the plain encoder.
+TEST(EncodeLZWData, CodesAreGreedyLongestMatches) {
+  Bytes stripes(160 * 120);
+  for (std::size_t i = 0; i < stripes.size(); ++i) stripes[i] = static_cast<std::uint8_t>((i / 7 + i / 160) % 3);
+  Bytes sprinkled = stripes;
+  const Bytes noise = RandomPixels(sprinkled.size(), 16, 5);
+  for (std::size_t i = 0; i < sprinkled.size(); i += 13) sprinkled[i] = noise[i];
+  struct TCase {
+    const char* name;
+    int bitsPerPixel;
+    Bytes pixels;
+    int width, height;
+    bool interlaced;
+  };
+  const TCase cases[] = {
+      {"flat", 8, Bytes(400 * 300, 9), 400, 300, false},
+      {"four_colors_many_clears", 2, RandomPixels(200 * 200, 4, 3), 200, 200, false},
+      {"stripes", 2, stripes, 160, 120, false},
+      {"sprinkled_stripes", 4, sprinkled, 160, 120, false},
+      {"interlaced_odd_height", 2, RandomPixels(37 * 53, 3, 11), 37, 53, true},
+      {"interlaced_stripes", 2, stripes, 160, 120, true},
+      {"noise", 8, RandomPixels(90 * 90, 256, 2), 90, 90, false},
+      {"one_row", 1, {0, 1, 1, 0, 0, 0, 1, 1, 1, 1}, 10, 1, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes data = Encode(enLZW, c.bitsPerPixel, c.pixels, c.width, c.height, c.interlaced);
+    const int rootBits = c.bitsPerPixel < 2 ? 2 : c.bitsPerPixel;
+    const std::vector<TCode> expected = ReferenceCodes(c.pixels, c.width, c.height, c.interlaced, rootBits);
+    const std::vector<TCode> codes = ListCodes(data);
+    ASSERT_EQ(codes.size(), expected.size());
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+      ASSERT_EQ(codes[i].code, expected[i].code) << "code " << i;
+      ASSERT_EQ(codes[i].width, expected[i].width) << "code " << i;
+    }
+  }
 }
 
 // The writer cuts 255-byte blocks as soon as they are full and never writes

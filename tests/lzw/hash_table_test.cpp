@@ -16,6 +16,15 @@ TEST(THashTable, ProbeSequence) {
   EXPECT_EQ(THashTable::PrimaryHash(0x12345), ((0x12345u >> 4) ^ 0x12345u) % 8009);
 }
 
+// The primary slot takes a shortcut below 2^20; every key agrees with the
+// plain remainder, those of 20 bits and a few wider ones.
+TEST(THashTable, PrimaryHashIsTheRemainder) {
+  for (std::uint32_t key = 0; key < (1u << 20); ++key)
+    ASSERT_EQ(THashTable::PrimaryHash(key), static_cast<int>(((key >> 4) ^ key) % 8009)) << key;
+  for (std::uint32_t key : {1u << 20, 0x12345678u, 0xFFFFFFFFu})
+    EXPECT_EQ(THashTable::PrimaryHash(key), static_cast<int>(((key >> 4) ^ key) % 8009)) << key;
+}
+
 TEST(THashTable, StoreAndSearch) {
   THashTable table;
   EXPECT_EQ(table.Search(0x41), -1);
