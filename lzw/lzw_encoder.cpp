@@ -101,7 +101,8 @@ void TLZWEncoder::EncodePixels() {
         clear();
       } else {
         THashTable::StoreIn(slots, slot, key, nextCode);  // nothing touched the table since FindIn
-        lastChild[prefix] = pixelBits | static_cast<std::uint32_t>(nextCode);
+        // A string the table dropped (its probe cycle full) must not be found here either.
+        if (slot >= 0) lastChild[prefix] = pixelBits | static_cast<std::uint32_t>(nextCode);
         ++nextCode;
       }
       prefix = c;
