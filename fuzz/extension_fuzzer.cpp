@@ -64,10 +64,9 @@ void ExtensionRoundTrip(const std::uint8_t* data, std::size_t size) {
     Fail("reread", std::string("failed: ") + e.what());
   }
   if (reread.Position() != reread.Size()) Fail("reread", "stopped before the end");
-  // The class may change: an application extension's class is chosen by
-  // walking its data sub-blocks as further identifiers, and an unknown
-  // identifier in front of loop data saves as data the walk no longer finds.
-  // The bytes must settle after one save, though.
+  // The first save may normalise what was read (a fixed-size header of an
+  // odd length is written in its standard size); the bytes must settle
+  // after that one save.
   if (SaveExtensions(again, "second") != saved) {
     Fail("second", "save differs from the first; classes " + ClassNames(frame.Extensions()) + "became " +
                        ClassNames(again.Extensions()));
