@@ -63,12 +63,17 @@ bool TGIFSubImage::IsEmpty() const {
   return !(FPixels && FPixelCount != 0 && Height() != 0 && Width() != 0);
 }
 
-void TGIFSubImage::AllocatePixels() {
+void TGIFSubImage::AllocatePixels() { AllocatePixelStorage(true); }
+
+void TGIFSubImage::AllocatePixelStorage(bool zeroFilled) {
   ReleasePixels();
   std::size_t count = static_cast<std::size_t>(Width()) * Height();
   if (count == 0) return;
   try {
-    FPixels = std::make_unique<std::uint8_t[]>(count);  // zero-filled
+    // new T[] without () leaves the bytes as they come: no page is touched
+    // before the decoder writes it.
+    FPixels = zeroFilled ? std::make_unique<std::uint8_t[]>(count)
+                         : std::unique_ptr<std::uint8_t[]>(new std::uint8_t[count]);
   } catch (const std::bad_alloc&) {
     throw EOutOfMemory("Out of memory");
   }
@@ -167,7 +172,8 @@ void TGIFSubImage::LoadFromStream(TStream& stream) {
 
 void TGIFSubImage::DecodeImageData(TStream& stream) {
   if (FOwnerImage != nullptr) FOwnerImage->ChargeLoadPixels(static_cast<std::size_t>(Width()) * Height());
-  AllocatePixels();
+  // The decoder writes every pixel, the ones the data never reaches with the fill value.
+  AllocatePixelStorage(false);
   std::uint8_t fill = FHasTransparency && FControlExt != nullptr ? FControlExt->TransparentIndex() : 0;
   DecodeLZW(stream, FPixels.get(), Width(), Height(), IsInterlaced(), fill,
             [this](const std::string& message) { ReportWarning(kWarningSeverity, message); });

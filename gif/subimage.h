@@ -119,6 +119,8 @@ class TGIFSubImage : public TGIFItem {
  private:
   friend class TGIFGraphicControlExtension;  // keeps FHasTransparency and FControlExt in step
   void CopyFrame(TGIFSubImage& source);
+  // Zero-filled, or left uninitialized for a writer that sets every pixel.
+  void AllocatePixelStorage(bool zeroFilled);
 
 
   // Render caches first: the local table below notifies them while it is

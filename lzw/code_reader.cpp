@@ -7,6 +7,10 @@ namespace animgraph {
 bool TCodeReader::Fill(int width) {
   TopUp();
   if (FBitCount > width) return true;
+  if (FPartialCodeDue) {
+    FPartialCodeDue = false;
+    return true;
+  }
   if (FTerminatorSeen) {
     if (FBitCount == 0) Warn(sDecoderUnderrun);
     return false;
@@ -29,6 +33,16 @@ bool TCodeReader::Fill(int width) {
     }
     if (FBitCount > width) return true;
   }
+}
+
+bool TCodeReader::TopUpAcrossBlocks(int width) {
+  TopUp();
+  if (FBitCount <= width && !FTerminatorSeen && !FPartialCodeDue) {
+    // Fill answers true with too few bits at the terminator or a cut block:
+    // that short code is the next one ReadCode hands out.
+    if (Fill(width) && FBitCount <= width) FPartialCodeDue = true;
+  }
+  return FBitCount > width;
 }
 
 }  // namespace animgraph

@@ -50,6 +50,12 @@ class TCodeReader {
     return true;
   }
 
+  // Tops the bits up past the end of the block, reading the next sub-blocks
+  // once the block is used up, so a decoding loop need not stop at every
+  // block. Answers whether more than `width` bits are at hand; when not,
+  // ReadCode answers the next code just as it would have without this call.
+  bool TopUpAcrossBlocks(int width);
+
   // Answers the next code of `width` bits (1..12), or kNoData.
   int ReadCode(int width) {
     if (FBitCount <= width && !Fill(width)) return kNoData;
@@ -112,6 +118,9 @@ class TCodeReader {
   std::size_t FBlockPos = 0;
   std::size_t FBlockEnd = 0;
   bool FTerminatorSeen = false;
+  // Fill came to the terminator or a cut block for a code it was not asked to
+  // answer: the next request takes the bits there are.
+  bool FPartialCodeDue = false;
 };
 
 }  // namespace animgraph

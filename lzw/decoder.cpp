@@ -28,7 +28,7 @@ class TRowCursor {
   TRowCursor(std::uint8_t* pixels, std::size_t width, std::size_t height, bool interlaced)
       : FPixels(pixels), FWidth(width), FHeight(height), FInterlaced(interlaced) {
     Pos = pixels;
-    Left = interlaced ? width : width * height;
+    Left = width * height == 0 ? 0 : interlaced ? width : width * height;
   }
 
   std::uint8_t* Pos;
@@ -46,6 +46,14 @@ class TRowCursor {
     Pos = FPixels + FRow * FWidth;
     Left = FWidth;
     return true;
+  }
+
+  // Gives every pixel from here on the value: the pixels decoding did not reach.
+  void FillRest(std::uint8_t value) {
+    do {
+      if (Left > 0) std::memset(Pos, value, Left);
+      Left = 0;
+    } while (NextRow());
   }
 
  private:
@@ -71,12 +79,8 @@ class TRowCursor {
 // corrupt data does); such strings take the bounded walk.
 class TLZWDecoder {
  public:
-  TLZWDecoder(TStream& stream, const TWarningSink& warn, int rootBits, std::uint8_t fill)
-      : FReader(stream, warn),
-        FRootBits(rootBits),
-        FClear(1 << rootBits),
-        FEnd(FClear + 1),
-        FFill(fill) {
+  TLZWDecoder(TStream& stream, const TWarningSink& warn, int rootBits)
+      : FReader(stream, warn), FRootBits(rootBits), FClear(1 << rootBits), FEnd(FClear + 1) {
     for (int i = 0; i < FClear; ++i) SetFixed(i, static_cast<std::uint8_t>(i), 1);
     // The clear and end codes are never defined; the end code may still
     // stand as a prefix after a clear.
@@ -91,7 +95,13 @@ class TLZWDecoder {
   int Fill(TRowCursor& out, std::size_t& surplus) {
     surplus = 0;
     for (;;) {
-      if (!FFresh && !FFinished && !FastRun(out)) return 0;
+      if (!FFresh && !FFinished) {
+        const TRunEnd end = FastRun(out);
+        if (end == TRunEnd::FrameFull) return 0;
+        // The block is used up: the next ones are read here, outside the
+        // fast loop, so it need not hand a code to Step at every block end.
+        if (end == TRunEnd::NeedsBits && FReader.TopUpAcrossBlocks(FCodeWidth)) continue;
+      }
       const std::uint8_t* string;
       int length = Step(out.Pos, out.Left, string);
       if (length < 0) return length;
@@ -133,8 +143,9 @@ class TLZWDecoder {
   // The common case, with the state in registers (the byte stores could
   // alias it in members): a data code whose bits are at hand and whose
   // string has a known length and fits into the row. Stops before any other
-  // code and leaves it to Step. Answers false when the frame is full.
-  bool FastRun(TRowCursor& out) {
+  // code and leaves it to Step; answers why it stopped.
+  enum class TRunEnd { FrameFull, NeedsBits, OtherCode };
+  TRunEnd FastRun(TRowCursor& out) {
     TCodeReader::TState bits = FReader.Save();
     const std::uint8_t* block = FReader.Block();
     std::uint8_t* pos = out.Pos;
@@ -144,9 +155,12 @@ class TLZWDecoder {
     int widthLimit = FWidthLimit;
     int prev = FPrev;
     int first = FFirst;
-    bool full = false;
+    TRunEnd end = TRunEnd::OtherCode;
     for (;;) {
-      if (bits.bitCount <= width && !TCodeReader::TopUpFast(bits, block)) break;
+      if (bits.bitCount <= width && !TCodeReader::TopUpFast(bits, block)) {
+        end = TRunEnd::NeedsBits;
+        break;
+      }
       const int code = static_cast<int>(bits.bits & ((1u << width) - 1));
       int known;  // the entry whose string is written
       std::size_t length;
@@ -188,7 +202,7 @@ class TLZWDecoder {
         out.Pos = pos;
         out.Left = 0;
         if (!out.NextRow()) {
-          full = true;
+          end = TRunEnd::FrameFull;
           break;
         }
         pos = out.Pos;
@@ -196,8 +210,8 @@ class TLZWDecoder {
       }
     }
     // A chunk store may have run up to 7 bytes past the last string, into
-    // pixels of this row not decoded yet: give them their fill value back.
-    std::memset(pos, FFill, std::min<std::size_t>(left, 7));
+    // pixels of this row not decoded yet: later strings or the final fill
+    // write them again.
     FReader.Restore(bits);
     out.Pos = pos;
     out.Left = left;
@@ -206,7 +220,7 @@ class TLZWDecoder {
     FWidthLimit = widthLimit;
     FPrev = prev;
     FFirst = first;
-    return !full;
+    return end;
   }
 
   // Processes the next code (and any clear codes before it). Answers the
@@ -384,7 +398,6 @@ class TLZWDecoder {
   const int FRootBits;
   const int FClear;
   const int FEnd;
-  const std::uint8_t FFill;
   int FCodeWidth = 0;
   int FWidthLimit = 0;
   int FNextFree = 0;
@@ -407,18 +420,21 @@ class TLZWDecoder {
 
 void DecodeLZW(TStream& stream, std::uint8_t* pixels, std::size_t width, std::size_t height,
                bool interlaced, std::uint8_t fill, const TWarningSink& warn) {
-  std::size_t count = width * height;
-  if (count > 0) std::memset(pixels, fill, count);
+  // The buffer is written once: decoded values, then the fill value from
+  // where decoding stopped, even when it stopped with an error.
+  TRowCursor out(pixels, width, height, interlaced);
+  struct TFillRest {
+    TRowCursor& out;
+    std::uint8_t fill;
+    ~TFillRest() { out.FillRest(fill); }
+  } fillRest{out, fill};
 
   std::uint8_t rootBits;
   if (stream.Read(&rootBits, 1) != 1) return;
-  TLZWDecoder decoder(stream, warn, std::min<int>(rootBits, kMaxRootBits), fill);
+  TLZWDecoder decoder(stream, warn, std::min<int>(rootBits, kMaxRootBits));
 
   std::size_t surplus = 0;
-  if (count > 0) {
-    TRowCursor out(pixels, width, height, interlaced);
-    decoder.Fill(out, surplus);
-  }
+  if (width * height > 0) decoder.Fill(out, surplus);
   // One more request after the frame: it meets the end code of well-formed data.
   if (surplus == 0) decoder.Discard();
   // Surplus values: the rest of the data must not be read as the next blocks.

@@ -13,7 +13,8 @@ namespace animgraph {
 using TWarningSink = std::function<void(const std::string& message)>;
 
 // Decodes one frame's image data; the stream stands on the LZW minimum code size byte.
-// Fills all width*height pixels with `fill` first; pixels decoding does not reach keep it.
+// Writes all width*height pixels once (the buffer may come uninitialized):
+// pixels decoding does not reach, even after an error, get `fill`.
 // Stores the low 8 bits of each value (not checked against any color table).
 // Leaves the stream right after the data's zero terminator whenever the data has one.
 // Raises GIFException "Circular decoder table entry" for a prefix chain that loops.

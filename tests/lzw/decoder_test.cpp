@@ -95,6 +95,24 @@ TEST(DecodeLZW, EdgeCases) {
   }
 }
 
+TEST(DecodeLZW, AnErrorLeavesTheFillValueWhereDecodingStopped) {
+  // Five values of 1, then a code whose chain loops.
+  const Bytes data = Image(2, {4, 1, 7, 6, 7});
+  struct TShape {
+    std::size_t width, height;
+    bool interlaced;
+    Bytes pixels;
+  };
+  for (const TShape& shape : {TShape{10, 1, false, {1, 1, 1, 1, 1, 3, 3, 3, 3, 3}},
+                              // rows 0, 4, 2 get values; 1 and 3 never do
+                              TShape{2, 5, true, {1, 1, 3, 3, 1, 3, 3, 3, 1, 1}}}) {
+    SCOPED_TRACE(shape.interlaced);
+    TDecoded result = Decode(data, shape.width, shape.height, shape.interlaced, 3);
+    EXPECT_EQ(result.error, kCircular);
+    EXPECT_EQ(result.pixels, shape.pixels);
+  }
+}
+
 TEST(DecodeLZW, StreamEndsWhereALengthByteIsDue) {
   // clear, 1, 1 in one sub-block and no terminator. The zero padding after
   // them still reads as one code 0; then the data stops without a warning.
