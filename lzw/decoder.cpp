@@ -140,12 +140,32 @@ class TLZWDecoder {
   void SkipRest() { FReader.SkipSubBlocks(); }
 
  private:
+  enum class TRunEnd { FrameFull, NeedsBits, OtherCode, BatchDone };
+
+  // Runs the fast loop in batches of codes. Busy pictures (noise, small
+  // photos, the start of every table) are mostly roots, and a loop that
+  // tries roots first runs them much faster; where roots and strings mix,
+  // that extra branch is mispredicted and costs more than it saves. Each
+  // batch picks its loop by the share of roots in the batch before.
+  TRunEnd FastRun(TRowCursor& out) {
+    for (;;) {
+      const TRunEnd end = FRootsFirst ? FastBatch<true>(out) : FastBatch<false>(out);
+      if (end != TRunEnd::BatchDone) return end;
+      FRootsFirst = FBatchRoots >= kBatchCodes * 3 / 4;
+      FBatchLeft = kBatchCodes;
+      FBatchRoots = 0;
+    }
+  }
+
+  static constexpr int kBatchCodes = 256;
+
   // The common case, with the state in registers (the byte stores could
   // alias it in members): a data code whose bits are at hand and whose
   // string has a known length and fits into the row. Stops before any other
-  // code and leaves it to Step; answers why it stopped.
-  enum class TRunEnd { FrameFull, NeedsBits, OtherCode };
-  TRunEnd FastRun(TRowCursor& out) {
+  // code and leaves it to Step, or after kBatchCodes codes; answers why it
+  // stopped. A batch may span several calls.
+  template <bool kRootsFirst>
+  TRunEnd FastBatch(TRowCursor& out) {
     TCodeReader::TState bits = FReader.Save();
     const std::uint8_t* block = FReader.Block();
     std::uint8_t* pos = out.Pos;
@@ -155,6 +175,9 @@ class TLZWDecoder {
     int widthLimit = FWidthLimit;
     int prev = FPrev;
     int first = FFirst;
+    const int clear = FClear;
+    int budget = FBatchLeft;
+    int roots = FBatchRoots;
     TRunEnd end = TRunEnd::OtherCode;
     for (;;) {
       if (bits.bitCount <= width && !TCodeReader::TopUpFast(bits, block)) {
@@ -162,30 +185,38 @@ class TLZWDecoder {
         break;
       }
       const int code = static_cast<int>(bits.bits & ((1u << width) - 1));
-      int known;  // the entry whose string is written
       std::size_t length;
-      if (code < nextFree) {
-        if (static_cast<unsigned>(code - FClear) <= 1) break;  // clear or end code
-        known = code;
-        length = FLength[code];
-        if (length == 0 || length > left) break;
+      int newFirst;
+      if (kRootsFirst && code < clear) {
+        *pos = static_cast<std::uint8_t>(code);
+        length = 1;
+        newFirst = code;
       } else {
-        // Not yet in the table: the previous string and its own first value.
-        if (prev >= nextFree) break;
-        known = prev;
-        length = FLength[prev];
-        if (length == 0 || length + 1 > left) break;
+        int known;  // the entry whose string is written
+        if (code < nextFree) {
+          if (static_cast<unsigned>(code - clear) <= 1) break;  // clear or end code
+          known = code;
+          length = FLength[code];
+          if (length == 0 || length > left) break;
+        } else {
+          // Not yet in the table: the previous string and its own first value.
+          if (prev >= nextFree) break;
+          known = prev;
+          length = FLength[prev];
+          if (length == 0 || length + 1 > left) break;
+        }
+        if (left - length >= 8) {
+          WriteChunks(known, length, pos);
+        } else {
+          WriteString(known, pos, static_cast<int>(length));
+        }
+        if (known != code) pos[length++] = static_cast<std::uint8_t>(first);  // after the chunk store
+        newFirst = FFirstValue[known];
       }
-      if (left - length >= 8) {
-        WriteChunks(known, length, pos);
-      } else {
-        WriteString(known, pos, static_cast<int>(length));
-      }
-      if (known != code) pos[length++] = static_cast<std::uint8_t>(first);  // after the chunk store
+      roots += code < clear;
       bits.bits >>= width;
       bits.bitCount -= width;
 
-      const int newFirst = FFirstValue[known];
       if (nextFree < kTableSize) {
         MakeEntry(nextFree, prev, newFirst);
         ++nextFree;
@@ -208,6 +239,10 @@ class TLZWDecoder {
         pos = out.Pos;
         left = out.Left;
       }
+      if (--budget == 0) {
+        end = TRunEnd::BatchDone;
+        break;
+      }
     }
     // A chunk store may have run up to 7 bytes past the last string, into
     // pixels of this row not decoded yet: later strings or the final fill
@@ -220,6 +255,8 @@ class TLZWDecoder {
     FWidthLimit = widthLimit;
     FPrev = prev;
     FFirst = first;
+    FBatchLeft = budget;
+    FBatchRoots = roots;
     return end;
   }
 
@@ -405,6 +442,9 @@ class TLZWDecoder {
   int FFirst = 0;  // first value of the previous code's string (may exceed 8 bits right after a clear)
   bool FFresh = true;
   bool FFinished = false;
+  bool FRootsFirst = true;  // a new table is all roots
+  int FBatchLeft = kBatchCodes;
+  int FBatchRoots = 0;
   // Left uninitialized past the end code: entries are written before they are read.
   std::uint16_t FPrefix[kTableSize];
   std::uint8_t FSuffix[kTableSize];
