@@ -47,6 +47,11 @@ int TPalette::NearestIndex(TColor color) const {
   return best;
 }
 
+std::uint32_t GetNearestPaletteIndex(const TPalette* palette, TColor color) {
+  const int index = palette != nullptr ? palette->NearestIndex(color) : -1;
+  return index < 0 ? CLR_INVALID : static_cast<std::uint32_t>(index);
+}
+
 TPaletteHandle CopyPalette(const TPalette* palette) {
   return palette ? std::make_unique<TPalette>(*palette) : nullptr;
 }

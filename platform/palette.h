@@ -45,6 +45,12 @@ class TPalette {
 
 using TPaletteHandle = std::unique_ptr<TPalette>;
 
+// The nearest-entry search of the display layer: the index of the entry of
+// palette nearest to color (least squared RGB distance, the first of equals);
+// CLR_INVALID for a null palette or one without entries.
+inline constexpr std::uint32_t CLR_INVALID = 0xFFFFFFFF;
+std::uint32_t GetNearestPaletteIndex(const TPalette* palette, TColor color);
+
 // An owned copy of palette, or none for none.
 TPaletteHandle CopyPalette(const TPalette* palette);
 
