@@ -1,0 +1,197 @@
+// Nearest palette entries: the closed-form lookups against the fixed
+// palettes they stand for, the cached lookup's first-answer rule, and the
+// uncached search.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "color/color_lookup.h"
+#include "color/palettes.h"
+#include "platform/palette.h"
+
+namespace animgraph {
+namespace {
+
+struct Match {
+  int index;
+  int r, g, b;
+};
+
+Match Ask(TColorLookup& lookup, int red, int green, int blue) {
+  std::uint8_t r = 0, g = 0, b = 0;
+  const int index = lookup.MatchColor(static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green),
+                                      static_cast<std::uint8_t>(blue), r, g, b);
+  return {index, r, g, b};
+}
+
+TPalette PaletteOf(std::vector<TPaletteEntry> entries) { return TPalette(std::move(entries)); }
+
+TEST(ClosedFormLookup, CubeComponentThresholdsAtTheirEdges) {
+  TNetscapeColorLookup lookup(nullptr);
+  EXPECT_EQ(lookup.ColorCount(), 216);
+  struct Case {
+    int value, q;
+  };
+  const Case cases[] = {{0, 0},   {47, 0},  {48, 1},  {98, 1},  {99, 2},  {149, 2},
+                        {150, 3}, {200, 3}, {201, 4}, {251, 4}, {252, 5}, {255, 5}};
+  for (const Case& c : cases) {
+    // The same thresholds on each component, at its own weight in the index.
+    const Match red = Ask(lookup, c.value, 0, 0), green = Ask(lookup, 0, c.value, 0), blue = Ask(lookup, 0, 0, c.value);
+    EXPECT_EQ(red.index, 36 * c.q) << c.value;
+    EXPECT_EQ(green.index, 6 * c.q) << c.value;
+    EXPECT_EQ(blue.index, c.q) << c.value;
+    EXPECT_EQ(red.r, 51 * c.q) << c.value;
+    EXPECT_EQ(green.g, 51 * c.q) << c.value;
+    EXPECT_EQ(blue.b, 51 * c.q) << c.value;
+  }
+  const Match m = Ask(lookup, 47, 48, 255);
+  EXPECT_EQ(m.index, 11);
+  EXPECT_EQ(m.r, 0);
+  EXPECT_EQ(m.g, 51);
+  EXPECT_EQ(m.b, 255);
+  EXPECT_EQ(Ask(lookup, 255, 255, 255).index, 215);
+}
+
+TEST(ClosedFormLookup, GrayAndMonochromeWeights) {
+  TGrayScaleLookup gray(nullptr);
+  TMonochromeLookup mono(nullptr);
+  EXPECT_EQ(gray.ColorCount(), 256);
+  EXPECT_EQ(mono.ColorCount(), 2);
+  struct Case {
+    int r, g, b, gray, mono;
+  };
+  const Case cases[] = {
+      {255, 255, 255, 255, 1}, {0, 0, 0, 0, 0},     {255, 0, 0, 76, 0},      {0, 255, 0, 149, 1},
+      {0, 0, 255, 28, 0},      {127, 127, 127, 127, 0},  // 77+150+29 = 256: s = 32512, not above
+      {128, 127, 127, 127, 1},                           // s = 32589
+      {128, 128, 128, 128, 1},
+  };
+  for (const Case& c : cases) {
+    const Match y = Ask(gray, c.r, c.g, c.b);
+    EXPECT_EQ(y.index, c.gray) << c.r << "," << c.g << "," << c.b;
+    EXPECT_TRUE(y.r == c.gray && y.g == c.gray && y.b == c.gray);
+    const Match m = Ask(mono, c.r, c.g, c.b);
+    EXPECT_EQ(m.index, c.mono) << c.r << "," << c.g << "," << c.b;
+    EXPECT_EQ(m.r, 255 * c.mono);
+  }
+}
+
+// The closed forms compute indices without a palette: the color they report
+// must be the entry of the palette they stand for, for every color.
+TEST(ClosedFormLookup, ReportedColorIsThePaletteEntryAtTheIndex) {
+  struct Case {
+    const char* name;
+    std::unique_ptr<TColorLookup> lookup;
+    TPaletteHandle palette;
+  };
+  Case cases[] = {{"cube", std::make_unique<TNetscapeColorLookup>(nullptr), WebCubePalette()},
+                  {"gray", std::make_unique<TGrayScaleLookup>(nullptr), GrayRampPalette()},
+                  {"mono", std::make_unique<TMonochromeLookup>(nullptr), BlackWhitePalette()}};
+  for (Case& c : cases) {
+    ASSERT_EQ(c.lookup->ColorCount(), c.palette->EntryCount()) << c.name;
+    int failures = 0;
+    for (int red = 0; red < 256; red += 3) {
+      for (int green = 0; green < 256; green += 5) {
+        for (int blue = 0; blue < 256; blue += 7) {
+          const Match m = Ask(*c.lookup, red, green, blue);
+          const TPaletteEntry& e = c.palette->Entries()[static_cast<std::size_t>(m.index)];
+          if ((m.r != e.peRed || m.g != e.peGreen || m.b != e.peBlue) && ++failures < 5) {
+            ADD_FAILURE() << c.name << " " << red << "," << green << "," << blue << " -> " << m.index;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(FastColorLookup, FirstColorAskedInAnEmptyCellFixesItsAnswer) {
+  const TPalette pair = PaletteOf({{0, 0, 0, 0}, {200, 200, 200, 0}});
+  struct Case {
+    int first, second, index;  // two grays of one cell asked in order
+  };
+  for (const Case& c : {Case{96, 103, 0}, Case{103, 96, 1}}) {
+    TFastColorLookup lookup(&pair);
+    const Match a = Ask(lookup, c.first, c.first, c.first);
+    const Match b = Ask(lookup, c.second, c.second, c.second);
+    EXPECT_EQ(a.index, c.index) << c.first << " then " << c.second;
+    EXPECT_EQ(b.index, c.index) << c.first << " then " << c.second;
+    EXPECT_EQ(b.r, c.index == 0 ? 0 : 200);
+  }
+}
+
+TEST(FastColorLookup, CellsHoldingPaletteColorsAnswerTheirLowestIndex) {
+  // Both entries lie in cell 0: entry 1 is never answered, not even for itself.
+  const TPalette close = PaletteOf({{0, 0, 0, 0}, {4, 4, 4, 0}});
+  TFastColorLookup lookup(&close);
+  EXPECT_EQ(lookup.ColorCount(), 2);
+  const Match m = Ask(lookup, 4, 4, 4);
+  EXPECT_EQ(m.index, 0);
+  EXPECT_EQ(m.r, 0);
+
+  // A later duplicate does not take over its cell either.
+  const TPalette duplicate = PaletteOf({{9, 9, 9, 0}, {50, 60, 70, 0}, {50, 60, 70, 0}});
+  TFastColorLookup second(&duplicate);
+  EXPECT_EQ(Ask(second, 50, 60, 70).index, 1);
+}
+
+TEST(FastColorLookup, SearchBySumOfAbsoluteDifferencesLowestIndexOnTies) {
+  // (100,100,100): entry 1 is nearer by absolute differences (60 against 90),
+  // entry 2 by squares (3600 against 2700).
+  const TPalette sad = PaletteOf({{0, 0, 0, 0}, {160, 100, 100, 0}, {130, 130, 130, 0}});
+  TFastColorLookup lookup(&sad);
+  EXPECT_EQ(Ask(lookup, 100, 100, 100).index, 1);
+
+  const TPalette tie = PaletteOf({{0, 0, 0, 0}, {16, 0, 0, 0}});
+  TFastColorLookup tied(&tie);
+  EXPECT_EQ(Ask(tied, 8, 0, 0).index, 0);
+}
+
+TEST(FastColorLookup, UnreadablePaletteGivesNoColors) {
+  TFastColorLookup none(nullptr);
+  EXPECT_EQ(none.ColorCount(), 0);
+  const TPalette empty = PaletteOf({});
+  TFastColorLookup noEntries(&empty);
+  EXPECT_EQ(noEntries.ColorCount(), 0);
+}
+
+TEST(SlowColorLookup, AsksThePaletteEveryTime) {
+  // The pair the cached lookup answers 0 for twice: here each gray gets its
+  // own nearest entry.
+  const TPalette pair = PaletteOf({{0, 0, 0, 0}, {200, 200, 200, 0}});
+  TSlowColorLookup lookup(&pair);
+  EXPECT_EQ(lookup.ColorCount(), 2);
+  EXPECT_EQ(Ask(lookup, 96, 96, 96).index, 0);
+  const Match m = Ask(lookup, 103, 103, 103);
+  EXPECT_EQ(m.index, 1);
+  EXPECT_EQ(m.r, 200);
+}
+
+TEST(SlowColorLookup, NoEntriesLeavesTheColorUnwritten) {
+  const TPalette empty = PaletteOf({});
+  for (const TPalette* palette : {static_cast<const TPalette*>(nullptr), &empty}) {
+    TSlowColorLookup lookup(palette);
+    EXPECT_EQ(lookup.ColorCount(), 0);
+    std::uint8_t r = 7, g = 8, b = 9;
+    lookup.MatchColor(1, 2, 3, r, g, b);
+    EXPECT_TRUE(r == 7 && g == 8 && b == 9);
+  }
+  EXPECT_EQ(GetNearestPaletteIndex(nullptr, clBlack), CLR_INVALID);
+  EXPECT_EQ(GetNearestPaletteIndex(&empty, clBlack), CLR_INVALID);
+}
+
+TEST(ColorLookupFactory, MakesTheChosenClassWithThePalette) {
+  const TPaletteHandle cube = WebCubePalette();
+  const TColorLookupFactory factories[] = {NewColorLookup<TFastColorLookup>, NewColorLookup<TSlowColorLookup>,
+                                           NewColorLookup<TNetscapeColorLookup>};
+  for (TColorLookupFactory factory : factories) {
+    const std::unique_ptr<TColorLookup> lookup = factory(cube.get());
+    EXPECT_EQ(lookup->ColorCount(), 216) << lookup->ClassName();
+    EXPECT_EQ(Ask(*lookup, 51, 102, 255).index, 36 + 12 + 5) << lookup->ClassName();
+  }
+}
+
+}  // namespace
+}  // namespace animgraph
