@@ -15,7 +15,7 @@ class TBitmap::TBitmapCanvas : public TCanvas {
   explicit TBitmapCanvas(TBitmap& owner) : FOwner(owner), FContext(TDeviceContext::dcMemory) {
     Select(owner.FImage.get());
   }
-  HDC Handle() override {
+  HDC GetHandle() override {
     Select(FOwner.FImage.get());
     return &FContext;
   }

@@ -2,7 +2,32 @@
 
 #include <algorithm>
 
+#include "platform/system_draw.h"
+#include "platform/text.h"
+
 namespace animgraph {
+
+// Only what changed is taken over, so a caller's own SetTextColor on the
+// handle (monochrome transfers use it) survives later Handle() calls.
+HDC TCanvas::Handle() {
+  HDC dc = GetHandle();
+  if (dc == nullptr) return nullptr;
+  if (dc != FSyncedDC) {
+    FSyncedDC = dc;
+    FSyncedFont = dc->Font();
+    FSyncedTextColor = dc->TextColor();
+    FSyncedBkColor = dc->BkColor();
+    FSyncedBkMode = dc->BkMode();
+  }
+  if (Font.LogFont() != FSyncedFont) dc->SelectFont(FSyncedFont = Font.LogFont());
+  const TColor text = ColorToRGB(Font.Color());
+  if (text != FSyncedTextColor) dc->SetTextColor(FSyncedTextColor = text);
+  const TColor back = ColorToRGB(Brush.Color);
+  if (back != FSyncedBkColor) dc->SetBkColor(FSyncedBkColor = back);
+  const int mode = Brush.Style == bsClear ? TRANSPARENT : OPAQUE;
+  if (mode != FSyncedBkMode) dc->SetBkMode(FSyncedBkMode = mode);
+  return dc;
+}
 
 TRect TCanvas::ClipRect() {
   HDC dc = Handle();
@@ -61,6 +86,37 @@ void TCanvas::SetPixel(int x, int y, TColor color) {
   TRect clip = dc->ClipBox();
   if (x >= clip.Left && x < clip.Right && y >= clip.Top && y < clip.Bottom)
     dc->Bitmap()->SetPixelColor(x, y, ColorToRGB(color));
+  Changed();
+}
+
+void TCanvas::TextOut(int x, int y, const std::string& text) {
+  HDC dc = Handle();
+  if (dc == nullptr) return;
+  TextOutA(dc, x, y, text);
+  Changed();
+}
+
+int TCanvas::TextWidth(const std::string& text) {
+  HDC dc = Handle();
+  return dc ? GetTextExtent(dc, text).cx : 0;
+}
+
+int TCanvas::TextHeight(const std::string& text) {
+  HDC dc = Handle();
+  return dc ? GetTextExtent(dc, text).cy : 0;
+}
+
+void TCanvas::FrameRect(const TRect& rect) {
+  HDC dc = Handle();
+  if (dc == nullptr) return;
+  animgraph::FrameRect(dc, rect, Brush.Color);
+  Changed();
+}
+
+void TCanvas::DrawFocusRect(const TRect& rect) {
+  HDC dc = Handle();
+  if (dc == nullptr) return;
+  animgraph::DrawFocusRect(dc, rect);
   Changed();
 }
 

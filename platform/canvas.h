@@ -2,7 +2,10 @@
 
 #include <cstdint>
 
+#include <string>
+
 #include "platform/color.h"
+#include "platform/font.h"
 #include "platform/gdi.h"
 #include "platform/graphic.h"
 #include "platform/persistent.h"
@@ -29,12 +32,16 @@ class TCanvas : public TPersistent {
   explicit TCanvas(HDC handle) : FHandle(handle) {}
   const char* ClassName() const override { return "TCanvas"; }
 
-  // The device context; none for a canvas without one.
-  virtual HDC Handle() { return FHandle; }
+  // The device context; none for a canvas without one. Before answering it
+  // takes the canvas's font, font color and brush (background color, and
+  // TRANSPARENT mode for bsClear) into the context where they changed since
+  // the last time, so text drawn on the handle uses them.
+  HDC Handle();
   void SetHandle(HDC handle) { FHandle = handle; }
 
   TBrush Brush;
   TPen Pen;
+  TFont Font;
   std::uint32_t CopyMode = SRCCOPY;
 
   // The area drawing reaches: the context's clip box (the bitmap's bounds
@@ -49,14 +56,31 @@ class TCanvas : public TPersistent {
   void StretchDraw(const TRect& rect, TGraphic& graphic);
   TColor Pixel(int x, int y);  // clNone outside the clip box
   void SetPixel(int x, int y, TColor color);
+  // Text in Font, over the brush (none with bsClear).
+  void TextOut(int x, int y, const std::string& text);
+  int TextWidth(const std::string& text);
+  int TextHeight(const std::string& text);
+  // A one-pixel outline in the brush color; the dotted focus outline.
+  void FrameRect(const TRect& rect);
+  void DrawFocusRect(const TRect& rect);
 
   // Sent after drawing through the canvas, and by code that drew on Handle()
   // directly, so owners (a bitmap, a window) learn of it.
   virtual void Changed();
   TNotifyEvent OnChange;
 
+ protected:
+  // The context itself, unsynchronized.
+  virtual HDC GetHandle() { return FHandle; }
+
  private:
   HDC FHandle = nullptr;
+  // What was last taken into which context.
+  HDC FSyncedDC = nullptr;
+  TLogFont FSyncedFont;
+  TColor FSyncedTextColor = clNone;
+  TColor FSyncedBkColor = clNone;
+  int FSyncedBkMode = 0;
 };
 
 }  // namespace animgraph

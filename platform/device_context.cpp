@@ -44,6 +44,10 @@ TColor TDeviceContext::SetTextColor(TColor color) { return std::exchange(FTextCo
 
 TColor TDeviceContext::SetBkColor(TColor color) { return std::exchange(FBkColor, ColorToRGB(color)); }
 
+int TDeviceContext::SetBkMode(int mode) { return std::exchange(FBkMode, mode); }
+
+TLogFont TDeviceContext::SelectFont(const TLogFont& font) { return std::exchange(FFont, font); }
+
 TRect TDeviceContext::ClipBox() const {
   if (FBitmap == nullptr) return {};
   TRect bounds{0, 0, FBitmap->Width(), FBitmap->Height()};

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/color.h"
+#include "platform/font.h"
 #include "platform/graphic.h"
 #include "platform/palette.h"
 #include "platform/pixel_memory.h"
@@ -61,6 +62,10 @@ using TBitmapHandle = std::unique_ptr<TPixelMap>;
 // The format of device bitmaps: our display keeps 24-bit pixels.
 inline constexpr int kDeviceBitsPerPixel = 24;
 
+// Background modes of text drawing.
+inline constexpr int TRANSPARENT = 1;
+inline constexpr int OPAQUE = 2;
+
 enum TObjectType : int { OBJ_NONE = 0, OBJ_PEN = 1, OBJ_BRUSH = 2, OBJ_DC = 3, OBJ_PAL = 5, OBJ_BITMAP = 7, OBJ_MEMDC = 10 };
 
 // A device context: a selected bitmap (whose pixels the transfers change),
@@ -87,6 +92,11 @@ class TDeviceContext {
   TColor TextColor() const { return FTextColor; }
   TColor SetBkColor(TColor color);
   TColor BkColor() const { return FBkColor; }
+  int SetBkMode(int mode);  // TRANSPARENT or OPAQUE; answers the previous mode
+  int BkMode() const { return FBkMode; }
+  // The font text is drawn with (a copy; answers the previous one).
+  TLogFont SelectFont(const TLogFont& font);
+  const TLogFont& Font() const { return FFont; }
   // Drawing is clipped to this rectangle and to the selected bitmap; an
   // empty rectangle (the default) means the whole bitmap.
   void SetClipRect(const TRect& rect) { FClipRect = rect; }
@@ -98,6 +108,8 @@ class TDeviceContext {
   const TPalette* FPalette = nullptr;
   TColor FTextColor = clBlack;
   TColor FBkColor = clWhite;
+  int FBkMode = OPAQUE;
+  TLogFont FFont;
   TRect FClipRect;
 };
 

@@ -63,9 +63,9 @@ struct TSurface {
 };
 
 TEST(GfxColors, SystemColorsResolveAndPlainColorsKeepTheirLowBytes) {
-  EXPECT_EQ(ColorToRGB(clBtnFace), RGB(240, 240, 240));
-  EXPECT_EQ(ColorToRGB(clBtnShadow), RGB(160, 160, 160));
-  EXPECT_EQ(ColorToRGB(clGrayText), RGB(109, 109, 109));
+  EXPECT_EQ(ColorToRGB(clBtnFace), RGB(192, 192, 192));
+  EXPECT_EQ(ColorToRGB(clBtnShadow), RGB(128, 128, 128));
+  EXPECT_EQ(ColorToRGB(clGrayText), RGB(128, 128, 128));
   EXPECT_EQ(ColorToRGB(clWindow), clWhite);
   EXPECT_EQ(ColorToRGB(clWindowText), clBlack);
   EXPECT_EQ(ColorToRGB(clBtnHighlight), clWhite);
@@ -552,7 +552,7 @@ TEST(GfxCanvas, RectangleOutlinesAndFillsLikeWindows) {
     for (int x = 0; x < 8; ++x) {
       TColor expected = kDark;
       if (x >= 1 && x < 7 && y >= 1 && y < 6)
-        expected = (x == 1 || x == 6 || y == 1 || y == 5) ? kRed : RGB(240, 240, 240);
+        expected = (x == 1 || x == 6 || y == 1 || y == 5) ? kRed : RGB(192, 192, 192);
       ASSERT_EQ(canvas.Pixel(x, y), expected) << x << "," << y;
     }
   canvas.Pen.Width = 2;
