@@ -1,16 +1,111 @@
 #include "color/reduce.h"
 
+#include "color/color_lookup.h"
+#include "color/dib.h"
+#include "color/dither.h"
+#include "color/palettes.h"
 #include "gif/error.h"
+#include "gif/messages.h"
+#include "platform/stock_palettes.h"
 
 namespace animgraph {
 
-// Placeholder until the palettes and lookups it combines are in.
-std::unique_ptr<TBitmap> ReduceBitmapColors(TBitmap& source, TReductionMethod method, TDitherKind /*dither*/,
-                                            int /*reductionBits*/, const TPalette* /*customPalette*/) {
+namespace {
+
+// Results above this many pixels are kept device-independent.
+constexpr long kLargeBitmapPixels = 500000;
+
+// The palette of a method: most are made for the call, the default palette
+// of 20 colors is shared and only borrowed.
+struct TReductionPalette {
+  TPaletteHandle Owned;
+  const TPalette* Palette = nullptr;
+};
+
+TReductionPalette MakeReductionPalette(TReductionMethod method, TBitmap& source, TDIBReader& reader,
+                                       int reductionBits, const TPalette* customPalette) {
+  TReductionPalette result;
+  switch (method) {
+    case rdSystem20: result.Palette = &DefaultPalette(); return result;
+    case rdHalftone256: result.Owned = ScreenHalftonePalette(); break;
+    case rdSystemGray: result.Owned = SystemGrayPalette(); break;
+    case rdMonochrome: result.Owned = BlackWhitePalette(); break;
+    case rdGrayScale: result.Owned = GrayRampPalette(); break;
+    case rdWebCube: result.Owned = WebCubePalette(); break;
+    case rdOctree: result.Owned = QuantizeToPalette(reader, 1 << reductionBits, 8, false); break;
+    case rdOctreeWithSystem: result.Owned = BuildOctreePalette(source, 256, 8, true); break;
+    case rdCustomPalette:
+      if (customPalette != nullptr && customPalette->EntryCount() > 0) result.Owned = CopyPalette(customPalette);
+      break;
+    default: break;
+  }
+  result.Palette = result.Owned.get();
+  return result;
+}
+
+}  // namespace
+
+std::unique_ptr<TColorLookup> MakeReductionLookup(TReductionMethod method, const TPalette* palette) {
+  switch (method) {
+    case rdSystem20:
+    case rdHalftone256:
+    case rdSystemGray:
+    case rdOctreeWithSystem:
+    case rdCustomPalette: return std::make_unique<TSlowColorLookup>(palette);
+    case rdMonochrome: return std::make_unique<TMonochromeLookup>(palette);
+    case rdGrayScale: return std::make_unique<TGrayScaleLookup>(palette);
+    case rdWebCube: return std::make_unique<TNetscapeColorLookup>(palette);
+    case rdOctree: return std::make_unique<TFastColorLookup>(palette);
+    default: return nullptr;
+  }
+}
+
+std::unique_ptr<TBitmap> ReduceBitmapColors(TBitmap& source, TReductionMethod method, TDitherKind dither,
+                                            int reductionBits, const TPalette* customPalette) {
+  // 1 << 9 colors would not fit the 256 entries an 8-bit bitmap has room for,
+  // and a negative shift is no color count at all.
+  if (method == rdOctree && (reductionBits < 0 || reductionBits > kMaxReductionBits)) {
+    RaiseGIFError(sInvalidReductionBits);
+  }
   auto result = std::make_unique<TBitmap>();
-  if (method != rdNone) RaiseGIFError("Color reduction is not available yet");
-  result->Assign(&source);
-  result->SetPixelFormat(pf24bit);
+  if (method == rdNone) {
+    result->Assign(&source);
+    result->SetPixelFormat(pf24bit);
+    return result;
+  }
+  const int width = source.GetWidth();
+  const int height = source.GetHeight();
+  if (static_cast<long>(width) * height > kLargeBitmapPixels) result->SetPixelFormat(pf1bit);
+
+  // Declared in reverse of the release order: lookup, ditherer, writer,
+  // reader, palette.
+  TReductionPalette palette;
+  TDIBReader reader(source, pf24bit);
+  if (method > rdCustomPalette) return result;
+  palette = MakeReductionPalette(method, source, reader, reductionBits, customPalette);
+  {
+    std::unique_ptr<TDIBWriter> writer;
+    std::unique_ptr<TDitherEngine> ditherer;
+    std::unique_ptr<TColorLookup> lookup = MakeReductionLookup(method, palette.Palette);
+    if (lookup == nullptr || lookup->ColorCount() == 0) return result;
+    ditherer = MakeDitherer(dither, width, *lookup);
+    if (ditherer == nullptr) return result;
+    writer = std::make_unique<TDIBWriter>(*result, pf8bit, width, height, palette.Palette);
+
+    std::uint8_t r, g, b;
+    for (int y = 0; y < height; ++y) {
+      const std::uint8_t* in = reader.RowPointer(y);
+      std::uint8_t* out = writer->RowPointer(y);
+      for (int x; (x = ditherer->CurrentColumn()) >= 0 && x < ditherer->RowWidth();) {
+        const std::uint8_t* pixel = in + 3 * x;  // blue, green, red
+        out[x] = ditherer->DitherPixel(pixel[2], pixel[1], pixel[0], r, g, b);
+      }
+      ditherer->EndRow();
+    }
+    lookup.reset();
+    ditherer.reset();
+    writer->Finish();
+  }
   return result;
 }
 
