@@ -93,6 +93,9 @@ class TGIFSubImage : public TGIFItem {
   // The cached bitmap, built when absent; none for an empty frame.
   TBitmap* RenderFrame();
   std::unique_ptr<TBitmap> BuildPlainBitmap();
+  // The build while the image dithers: every pixel's color mapped onto the
+  // 216-color cube with Floyd-Steinberg error diffusion.
+  std::unique_ptr<TBitmap> BuildDitheredBitmap();
   // The frame's place inside dest, which stands for the logical screen.
   TRect PlaceInRect(const TRect& dest) const;
   void DrawFrame(TCanvas& canvas, const TRect& rect, bool transparent, bool tile);

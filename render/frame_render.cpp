@@ -13,19 +13,9 @@
 #include "platform/exception.h"
 #include "platform/muldiv.h"
 #include "render/masked_blit.h"
+#include "render/render_rows.h"
 
 namespace animgraph {
-
-namespace {
-
-// Frames above this many pixels are kept device-independent.
-constexpr long kLargeFramePixels = 500000;
-
-int MaskStride(int width) { return (width + 15) / 16 * 2; }
-
-std::uint8_t RowPercent(int y, int height) { return static_cast<std::uint8_t>(MulDiv(y, 100, height)); }
-
-}  // namespace
 
 // ---- cache housekeeping ----
 
@@ -126,9 +116,7 @@ TBitmap* TGIFSubImage::RenderFrame() {
   };
   std::unique_ptr<TBitmap> built;
   try {
-    // Dithered rendering onto the color cube arrives with the color
-    // reduction code; until then a frame that should dither is built plainly.
-    built = BuildPlainBitmap();
+    built = image != nullptr && image->ShouldDither() ? BuildDitheredBitmap() : BuildPlainBitmap();
   } catch (const EAbort&) {
     finish(0);
     return nullptr;  // a progress handler cancelled

@@ -53,7 +53,9 @@ RGB EntryOf(TBitmap& bitmap, int index) {
   return {e.peRed, e.peGreen, e.peBlue};
 }
 
-std::string Describe(const RGB& c) { return std::to_string(c.R) + "," + std::to_string(c.G) + "," + std::to_string(c.B); }
+std::string Describe(const RGB& c) {
+  return std::to_string(c.R) + "," + std::to_string(c.G) + "," + std::to_string(c.B);
+}
 
 TEST(ReduceBitmapColors, NoneCopiesAt24BitsAndLeavesTheSource) {
   auto source = std::make_unique<TBitmap>();
