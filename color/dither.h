@@ -91,33 +91,34 @@ class TErrorRows {
 // The shared step of the diffusing ditherers: takes the error carried to the
 // current column (rounded by half the divisor, truncated toward zero), clamps,
 // matches, and hands each component's error (measured from the clamped value)
-// to spread(component, column, error).
+// to the class's kernel. Each class runs it with its divisor as a constant,
+// which spares three divisions by a variable per pixel.
 class TDiffusingDitherer : public TDitherEngine {
  public:
-  std::uint8_t DitherPixel(std::uint8_t red, std::uint8_t green, std::uint8_t blue, std::uint8_t& r,
-                           std::uint8_t& g, std::uint8_t& b) override;
   void EndRow() override;
 
   // The error rows, for inspection.
   TErrorRows& ErrorRows() { return FErrorRows; }
 
  protected:
-  TDiffusingDitherer(int rowWidth, TColorLookup& lookup, int rows, int guard, std::int32_t divisor);
-  virtual void Spread(int component, int column, std::int32_t error) = 0;
+  TDiffusingDitherer(int rowWidth, TColorLookup& lookup, int rows, int guard);
+  // spread(component, column, error) is called for each non-zero error.
+  template <std::int32_t Divisor, typename SpreadFunction>
+  std::uint8_t Diffuse(std::uint8_t red, std::uint8_t green, std::uint8_t blue, std::uint8_t& r, std::uint8_t& g,
+                       std::uint8_t& b, SpreadFunction spread);
   // Adds weight * error along a kernel, mirrored by Step.
-  void SpreadKernel(const TKernelWeight* kernel, int count, int component, int column, std::int32_t error);
+  template <std::size_t N>
+  void SpreadKernel(const TKernelWeight (&kernel)[N], int component, int column, std::int32_t error);
 
   TErrorRows FErrorRows;
-  std::int32_t FDivisor;
 };
 
 class TFloydSteinbergDitherer : public TDiffusingDitherer {
  public:
   TFloydSteinbergDitherer(int rowWidth, TColorLookup& lookup);
   const char* ClassName() const override { return "TFloydSteinbergDitherer"; }
-
- protected:
-  void Spread(int component, int column, std::int32_t error) override;
+  std::uint8_t DitherPixel(std::uint8_t red, std::uint8_t green, std::uint8_t blue, std::uint8_t& r,
+                           std::uint8_t& g, std::uint8_t& b) override;
 };
 
 // Kernels five pixels wide and three rows high; the divisor is FWeightSum.
@@ -132,7 +133,6 @@ class T5by3Ditherer : public TDiffusingDitherer {
 
  protected:
   T5by3Ditherer(int rowWidth, TColorLookup& lookup, std::int32_t weightSum);
-  void Spread(int component, int column, std::int32_t error) override { SpreadError(component, column, error); }
 
   std::int32_t FWeightSum;
 };
@@ -141,6 +141,8 @@ class TStuckiDitherer : public T5by3Ditherer {
  public:
   TStuckiDitherer(int rowWidth, TColorLookup& lookup);
   const char* ClassName() const override { return "TStuckiDitherer"; }
+  std::uint8_t DitherPixel(std::uint8_t red, std::uint8_t green, std::uint8_t blue, std::uint8_t& r,
+                           std::uint8_t& g, std::uint8_t& b) override;
   void SpreadError(int component, int column, std::int32_t error) override;
 };
 
@@ -148,6 +150,8 @@ class TSierraDitherer : public T5by3Ditherer {
  public:
   TSierraDitherer(int rowWidth, TColorLookup& lookup);
   const char* ClassName() const override { return "TSierraDitherer"; }
+  std::uint8_t DitherPixel(std::uint8_t red, std::uint8_t green, std::uint8_t blue, std::uint8_t& r,
+                           std::uint8_t& g, std::uint8_t& b) override;
   void SpreadError(int component, int column, std::int32_t error) override;
 };
 
@@ -156,6 +160,8 @@ class TJaJuNiDitherer : public T5by3Ditherer {
  public:
   TJaJuNiDitherer(int rowWidth, TColorLookup& lookup);
   const char* ClassName() const override { return "TJaJuNiDitherer"; }
+  std::uint8_t DitherPixel(std::uint8_t red, std::uint8_t green, std::uint8_t blue, std::uint8_t& r,
+                           std::uint8_t& g, std::uint8_t& b) override;
   void SpreadError(int component, int column, std::int32_t error) override;
 };
 
@@ -164,18 +170,16 @@ class TSteveArcheDitherer : public TDiffusingDitherer {
  public:
   TSteveArcheDitherer(int rowWidth, TColorLookup& lookup);
   const char* ClassName() const override { return "TSteveArcheDitherer"; }
-
- protected:
-  void Spread(int component, int column, std::int32_t error) override;
+  std::uint8_t DitherPixel(std::uint8_t red, std::uint8_t green, std::uint8_t blue, std::uint8_t& r,
+                           std::uint8_t& g, std::uint8_t& b) override;
 };
 
 class TBurkesDitherer : public TDiffusingDitherer {
  public:
   TBurkesDitherer(int rowWidth, TColorLookup& lookup);
   const char* ClassName() const override { return "TBurkesDitherer"; }
-
- protected:
-  void Spread(int component, int column, std::int32_t error) override;
+  std::uint8_t DitherPixel(std::uint8_t red, std::uint8_t green, std::uint8_t blue, std::uint8_t& r,
+                           std::uint8_t& g, std::uint8_t& b) override;
 };
 
 // The ditherer of a dither kind; none for a kind above dtBurkes.
