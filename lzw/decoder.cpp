@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "gif/error.h"
 #include "gif/messages.h"
@@ -15,12 +16,14 @@ constexpr int kTableSize = 4096;
 constexpr int kMaxRootBits = 8;
 constexpr int kEndOfData = -2;
 
-void StoreLittleEndian64(std::uint8_t* target, std::uint64_t word) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-  word = __builtin_bswap64(word);
-#endif
-  std::memcpy(target, &word, sizeof word);
-}
+// Every root's value, with room for a 64-bit read from any of them.
+constexpr struct TRootValues {
+  std::uint8_t values[256 + 8];
+  constexpr TRootValues() : values() {
+    for (int i = 0; i < 256; ++i) values[i] = static_cast<std::uint8_t>(i);
+  }
+} kRootTable;
+const std::uint8_t* const kRootValues = kRootTable.values;
 
 // Where the next values go: rows in stored or interlaced order.
 class TRowCursor {
@@ -72,11 +75,17 @@ class TRowCursor {
 // Entries at or past FNextFree are undefined and read as the string 0, 0
 // (prefix 0, suffix 0); nothing stored there is looked at, so a clear code
 // only resets FNextFree. An entry's string is kept two ways: prefix code and
-// last value, for the general walk; and, when its length is known, the last
-// 1 to 8 values in one 64-bit chunk and the entry for the rest, so the common
-// short string is a single store. A length of 0 marks an entry whose string
-// can still change (its prefix was undefined when it was made, which only
-// corrupt data does); such strings take the bounded walk.
+// last value, for the general walk; and, when its length is known, where it
+// already stands in the output: an entry is the previous code's string plus
+// the first value of the next, and those two were written one after the
+// other. So the common case is a forward copy from earlier output, with no
+// chain to follow. A length of 0 marks an entry whose string can still
+// change, or that does not stand in the output (its prefix was undefined,
+// or a clear or end code, when it was made, which only corrupt data does);
+// such strings take the bounded walk.
+//
+// The output is one run of width * height values: interlaced rows are put
+// in place afterwards, so that no string is cut by a row end.
 class TLZWDecoder {
  public:
   TLZWDecoder(TStream& stream, const TWarningSink& warn, int rootBits)
@@ -175,6 +184,7 @@ class TLZWDecoder {
     int widthLimit = FWidthLimit;
     int prev = FPrev;
     int first = FFirst;
+    const std::uint8_t* prevStart = FPrevStart;
     const int clear = FClear;
     int budget = FBatchLeft;
     int roots = FBatchRoots;
@@ -191,34 +201,28 @@ class TLZWDecoder {
         *pos = static_cast<std::uint8_t>(code);
         length = 1;
         newFirst = code;
+      } else if (code < nextFree) {
+        if (static_cast<unsigned>(code - clear) <= 1) break;  // clear or end code
+        length = FLength[code];
+        if (length == 0 || length > left) break;
+        CopyEarlier(FSource[code], pos, length, left);
+        newFirst = FFirstValue[code];
       } else {
-        int known;  // the entry whose string is written
-        if (code < nextFree) {
-          if (static_cast<unsigned>(code - clear) <= 1) break;  // clear or end code
-          known = code;
-          length = FLength[code];
-          if (length == 0 || length > left) break;
-        } else {
-          // Not yet in the table: the previous string and its own first value.
-          if (prev >= nextFree) break;
-          known = prev;
-          length = FLength[prev];
-          if (length == 0 || length + 1 > left) break;
-        }
-        if (left - length >= 8) {
-          WriteChunks(known, length, pos);
-        } else {
-          WriteString(known, pos, static_cast<int>(length));
-        }
-        if (known != code) pos[length++] = static_cast<std::uint8_t>(first);  // after the chunk store
-        newFirst = FFirstValue[known];
+        // Not yet in the table: the previous string, just written, and its
+        // own first value.
+        if (prev >= nextFree || static_cast<unsigned>(prev - clear) <= 1) break;
+        length = FLength[prev];
+        if (length == 0 || length + 1 > left) break;
+        CopyEarlier(prevStart, pos, length, left);
+        pos[length++] = static_cast<std::uint8_t>(first);  // after the chunk stores
+        newFirst = first;
       }
       roots += code < clear;
       bits.bits >>= width;
       bits.bitCount -= width;
 
       if (nextFree < kTableSize) {
-        MakeEntry(nextFree, prev, newFirst);
+        MakeEntry(nextFree, prev, newFirst, prevStart);
         ++nextFree;
         if (nextFree >= widthLimit && widthLimit < kTableSize) {
           widthLimit *= 2;
@@ -227,6 +231,7 @@ class TLZWDecoder {
       }
       prev = code;
       first = newFirst;
+      prevStart = pos;
       pos += length;
       left -= length;
       if (left == 0) {
@@ -245,8 +250,8 @@ class TLZWDecoder {
       }
     }
     // A chunk store may have run up to 7 bytes past the last string, into
-    // pixels of this row not decoded yet: later strings or the final fill
-    // write them again.
+    // pixels not decoded yet: later strings or the final fill write them
+    // again.
     FReader.Restore(bits);
     out.Pos = pos;
     out.Left = left;
@@ -255,6 +260,7 @@ class TLZWDecoder {
     FWidthLimit = widthLimit;
     FPrev = prev;
     FFirst = first;
+    FPrevStart = prevStart;
     FBatchLeft = budget;
     FBatchRoots = roots;
     return end;
@@ -291,6 +297,7 @@ class TLZWDecoder {
       std::uint8_t* target = room >= 1 ? dest : FScratch;
       *target = static_cast<std::uint8_t>(code);
       string = target;
+      FPrevStart = InOutput(string, dest);
       return 1;
     }
 
@@ -319,34 +326,33 @@ class TLZWDecoder {
     }
 
     if (FNextFree < kTableSize) {
-      MakeEntry(FNextFree, FPrev, first);
+      MakeEntry(FNextFree, FPrev, first, FPrevStart);
+      // The previous string went to the scratch buffer: this entry has no
+      // place in the output to copy from.
+      if (!FPrevStart) FLength[FNextFree] = 0;
       ++FNextFree;
       GrowWidthWhenFull();
     }
     FPrev = code;
     FFirst = first;
+    FPrevStart = InOutput(string, dest);
     return length;
   }
 
-  // Defines entry `at`: the string of `prev` and the value `first`.
-  void MakeEntry(int at, int prev, int first) {
+  // Defines entry `at`: the string of `prev`, written at `prevStart`, and
+  // the value `first`, written right after it.
+  void MakeEntry(int at, int prev, int first, const std::uint8_t* prevStart) {
     FPrefix[at] = static_cast<std::uint16_t>(prev);
     FSuffix[at] = static_cast<std::uint8_t>(first);
-    const int prevLength = prev < at ? FLength[prev] : 0;
+    // A clear or end code as prefix reads as 0, 0 but was written as one value.
+    const int prevLength = prev < at && static_cast<unsigned>(prev - FClear) > 1 ? FLength[prev] : 0;
     if (prevLength == 0) {
       FLength[at] = 0;
       return;
     }
     FLength[at] = static_cast<std::uint16_t>(prevLength + 1);
     FFirstValue[at] = FFirstValue[prev];
-    const int used = prevLength & 7;  // values in the previous string's last chunk
-    if (used == 0) {
-      FChunk[at] = static_cast<std::uint64_t>(first);
-      FChunkPrefix[at] = static_cast<std::uint16_t>(prev);
-    } else {
-      FChunk[at] = FChunk[prev] | static_cast<std::uint64_t>(first) << (8 * used);
-      FChunkPrefix[at] = FChunkPrefix[prev];
-    }
+    FSource[at] = prevStart;
   }
 
   void SetFixed(int at, std::uint8_t value, int length) {
@@ -354,21 +360,31 @@ class TLZWDecoder {
     FSuffix[at] = value;
     FLength[at] = static_cast<std::uint16_t>(length);
     FFirstValue[at] = value;
-    FChunk[at] = value;
-    FChunkPrefix[at] = 0;
+    FSource[at] = kRootValues + value;
   }
 
-  // Writes a string of known length by chunks: the last chunk first, with
-  // one 64-bit store that runs up to 7 bytes past the string (the caller has
-  // that room), then whole chunks backwards.
-  void WriteChunks(int code, std::size_t length, std::uint8_t* target) const {
-    std::uint8_t* p = target + length - (((length - 1) & 7) + 1);
-    StoreLittleEndian64(p, FChunk[code]);
-    code = FChunkPrefix[code];
-    while (p > target) {
-      p -= 8;
-      StoreLittleEndian64(p, FChunk[code]);
-      code = FChunkPrefix[code];
+  // `string` when it stands in the output at `dest`, else none.
+  static const std::uint8_t* InOutput(const std::uint8_t* string, const std::uint8_t* dest) {
+    return dest && string == dest ? string : nullptr;
+  }
+
+  // Copies a string of `length` values written earlier (it ends at or
+  // before `target`) to `target`. With room to spare, by 64-bit chunks
+  // that run up to 7 bytes past the string: bytes read past its end are
+  // written past the new string's end, where later strings or the final
+  // fill write again.
+  static void CopyEarlier(const std::uint8_t* source, std::uint8_t* target, std::size_t length,
+                          std::size_t room) {
+    if (room - length >= 8) {
+      std::size_t done = 0;
+      do {
+        std::uint64_t chunk;
+        std::memcpy(&chunk, source + done, sizeof chunk);
+        std::memcpy(target + done, &chunk, sizeof chunk);
+        done += 8;
+      } while (done < length);
+    } else {
+      std::memcpy(target, source, length);
     }
   }
 
@@ -450,8 +466,9 @@ class TLZWDecoder {
   std::uint8_t FSuffix[kTableSize];
   std::uint16_t FLength[kTableSize];
   std::uint8_t FFirstValue[kTableSize];
-  std::uint64_t FChunk[kTableSize];
-  std::uint16_t FChunkPrefix[kTableSize];
+  // Where each entry's string stands: in the output, or in kRootValues for a root.
+  const std::uint8_t* FSource[kTableSize];
+  const std::uint8_t* FPrevStart = nullptr;  // where the previous code's string was written
   // A string holds at most one value per entry, a root and one more.
   std::uint8_t FScratch[kTableSize + 2];
 };
@@ -460,9 +477,27 @@ class TLZWDecoder {
 
 void DecodeLZW(TStream& stream, std::uint8_t* pixels, std::size_t width, std::size_t height,
                bool interlaced, std::uint8_t fill, const TWarningSink& warn) {
+  // Interlaced rows are decoded one after the other into a buffer of their
+  // own and put in place at the end, also after an error.
+  std::unique_ptr<std::uint8_t[]> stored;
+  if (interlaced && height > 1 && width > 0) stored.reset(new std::uint8_t[width * height]);
+  struct TInterlace {
+    const std::uint8_t* stored;
+    std::uint8_t* pixels;
+    std::size_t width, height;
+    ~TInterlace() {
+      if (!stored) return;
+      TRowCursor rows(pixels, width, height, true);
+      do {
+        std::memcpy(rows.Pos, stored, width);
+        stored += width;
+      } while (rows.NextRow());
+    }
+  } interlace{stored.get(), pixels, width, height};
+
   // The buffer is written once: decoded values, then the fill value from
   // where decoding stopped, even when it stopped with an error.
-  TRowCursor out(pixels, width, height, interlaced);
+  TRowCursor out(stored ? stored.get() : pixels, width, height, false);
   struct TFillRest {
     TRowCursor& out;
     std::uint8_t fill;
