@@ -315,12 +315,14 @@ std::vector<std::string> DefaultFiles() {
       }) + " -delete 0 -set delay 4 -loop 0 +dither +map {out}");
   // The same optimized: small sub-rectangles of what changed.
   if (fs::exists(sprite)) add(generated / "sprite-480x270x60-O3.gif", "gifsicle -O3 '" + sprite.string() + "' -o {out}");
-  // Real files: Wuffs's test picture when the shared corpus is at hand, and a corpus animation.
-  const fs::path harvesters = source.parent_path() / "shared" / "corpus" / "wuffs" / "test" / "data" / "harvesters.gif";
-  if (fs::exists(harvesters))
-    files.push_back(harvesters.string());
-  else
-    std::fprintf(stderr, "animgraph_bench: %s not found; skipping it\n", harvesters.c_str());
+  // Real files: Wuffs's test pictures when the shared corpus is at hand, and corpus animations.
+  const fs::path wuffsData = source.parent_path() / "shared" / "corpus" / "wuffs" / "test" / "data";
+  for (const char* name : {"harvesters.gif", "gifplayer-muybridge.gif"}) {
+    if (fs::exists(wuffsData / name))
+      files.push_back((wuffsData / name).string());
+    else
+      std::fprintf(stderr, "animgraph_bench: %s not found; skipping it\n", (wuffsData / name).c_str());
+  }
   files.push_back((source / "tests" / "data" / "conformance" / "wuffs" / "muybridge.gif").string());
   const fs::path corpus = source / "tests" / "data" / "corpus";
   for (const char* name : {"fire.gif", "animated-red-blue.gif", "animated_loop.gif", "treescap.gif"})
