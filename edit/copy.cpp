@@ -31,6 +31,16 @@ void TGIFSubImage::Assign(const TPersistent* source) {
     CopyFrame(const_cast<TGIFSubImage&>(*frame));
     return;
   }
+  // Importing reads the source through row views that may convert it in
+  // place, as its platform allows for a picture being read.
+  if (const auto* bitmap = dynamic_cast<const TBitmap*>(source)) {
+    ImportBitmap(const_cast<TBitmap&>(*bitmap));
+    return;
+  }
+  if (const auto* graphic = dynamic_cast<const TGraphic*>(source)) {
+    ImportGraphic(const_cast<TGraphic&>(*graphic));
+    return;
+  }
   TPersistent::Assign(source);
 }
 
@@ -73,7 +83,7 @@ void TAnimgraph::Assign(const TPersistent* source) {
     CopyDocument(*image);
     return;
   }
-  TGraphic::Assign(source);
+  ImportDocument(*source);
 }
 
 void TAnimgraph::CopyDocument(const TAnimgraph& source) {

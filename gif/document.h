@@ -103,8 +103,17 @@ class TAnimgraph : public TGraphic {
   int PainterCount();
   TThreadList<TGIFPainter>& PainterList() { return FPainterList; }
 
-  // ---- copy ----
+  // ---- copy and import ----
+  // Another image: a copy of its document. Any other picture: one frame made
+  // from it.
   void Assign(const TPersistent* source) override;
+  // Appends a frame and answers its index. A graphic is imported into a new
+  // frame (the graphic is not taken over). A frame of this image that is in
+  // no list yet is taken over as it is: the caller made it with new and owns
+  // it no more. Anything else fails with "Object type not supported for
+  // operation", and the image stays as it was.
+  int AddFrame(TObject* source);
+  int AddFrame(std::unique_ptr<TGIFSubImage> frame);
 
   // Notifications raised on a painter thread reach the handlers on the GUI
   // thread.
@@ -138,6 +147,7 @@ class TAnimgraph : public TGraphic {
   std::unique_ptr<TBitmap> NewImageBitmap();
   void WaitForFirstFrame();
   void CopyDocument(const TAnimgraph& source);
+  void ImportDocument(const TPersistent& source);
   void DetachPainter(TGIFPainter& painter);
 
   void SetScreenSide(int value, bool horizontal);

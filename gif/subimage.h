@@ -122,6 +122,11 @@ class TGIFSubImage : public TGIFItem {
  private:
   friend class TGIFGraphicControlExtension;  // keeps FHasTransparency and FControlExt in step
   void CopyFrame(TGIFSubImage& source);
+  // Import of other pictures (edit/import.cpp). The source bitmap is
+  // converted to 24 bits in place when it is reduced.
+  void ImportBitmap(TBitmap& source);
+  void ImportGraphic(TGraphic& source);
+  void ReadImportedRows(TBitmap& bitmap, TPixelFormat format);
   // Zero-filled, or left uninitialized for a writer that sets every pixel.
   void AllocatePixelStorage(bool zeroFilled);
 

@@ -134,6 +134,8 @@ TBitmap::TBitmap() = default;
 TBitmap::~TBitmap() = default;
 
 void TBitmap::ReplaceImage(std::unique_ptr<TPixelMap> image) {
+  if (FMask && (image == nullptr || image->Width() != FMask->Width() || image->Height() != FMask->Height()))
+    FMask.reset();
   FImage = std::move(image);
   FWidth = FImage ? FImage->Width() : 0;
   FHeight = FImage ? FImage->Height() : 0;
@@ -158,8 +160,10 @@ void TBitmap::Assign(const TPersistent* source) {
     return;
   }
   auto image = bitmap->FImage ? std::make_unique<TPixelMap>(*bitmap->FImage) : nullptr;
+  auto mask = bitmap->FMask ? std::make_unique<TPixelMap>(*bitmap->FMask) : nullptr;
   FPalette = CopyPalette(bitmap->FPalette.get());
   ReplaceImage(std::move(image));
+  FMask = std::move(mask);
   FPixelFormat = bitmap->FPixelFormat;
   FTransparent = bitmap->FTransparent;
   TransparentColor = bitmap->TransparentColor;
@@ -295,8 +299,17 @@ TColor TBitmap::EffectiveTransparentColor() const {
   return ColorToRGB(TransparentColor);
 }
 
+void TBitmap::SetMask(TBitmapHandle mask) {
+  if (mask != nullptr && (FImage == nullptr || mask->BitsPerPixel() != 1 || mask->Width() != FImage->Width() ||
+                          mask->Height() != FImage->Height()))
+    throw EInvalidGraphicOperation("Mask does not fit the bitmap");
+  FMask = std::move(mask);
+  Changed(this);
+}
+
 TBitmapHandle TBitmap::MakeMask() {
   if (FImage == nullptr) return nullptr;
+  if (FMask) return std::make_unique<TPixelMap>(*FMask);
   TBitmapHandle mask = CreateBitmap(FImage->Width(), FImage->Height(), 1, 1, nullptr);
   if (mask == nullptr) throw EOutOfMemory("Out of memory");
   TColor transparent = EffectiveTransparentColor();

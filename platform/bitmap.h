@@ -65,7 +65,14 @@ class TBitmap : public TGraphic {
   void SetTransparent(bool value) override;
   TColor TransparentColor = clDefault;
   // A monochrome mask, 1 where the pixel is transparent; none when empty.
+  // An explicit mask (SetMask) wins over TransparentColor.
   TBitmapHandle MakeMask();
+  // Marks transparent pixels by a monochrome map of the bitmap's size instead
+  // of by their color, for pictures whose transparent pixels share a color
+  // with visible ones. None goes back to TransparentColor. Dropped when the
+  // size changes.
+  void SetMask(TBitmapHandle mask);
+  bool HasExplicitMask() const { return FMask != nullptr; }
 
   // BMP streams: reads 1, 4, 8, 24 and 32 bits uncompressed, top-down or
   // bottom-up; writes the bitmap's format (device as 24 bits).
@@ -85,6 +92,7 @@ class TBitmap : public TGraphic {
   TPaletteHandle FPalette;
   TPixelFormat FPixelFormat = pfDevice;
   bool FTransparent = false;
+  TBitmapHandle FMask;  // explicit mask, 1 bit per pixel, the image's size
   std::unique_ptr<TBitmapCanvas> FCanvas;
 };
 

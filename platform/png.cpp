@@ -4,6 +4,8 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <exception>
 #include <vector>
 
@@ -83,18 +85,46 @@ struct TPngWriter {
 // The functions that call setjmp hold no object with a destructor: a
 // longjmp back into them would skip it. They answer false after an error.
 
-bool ReadHeader(png_structp png, png_infop info, png_uint_32* width, png_uint_32* height, int* channels) {
+// What the header tells, copied out of libpng's structures.
+struct TPngLayout {
+  png_uint_32 Width = 0, Height = 0;
+  int Channels = 0;
+  bool Indexed = false;  // palette picture, read as one index byte per pixel
+  int PaletteCount = 0;
+  png_color Palette[PNG_MAX_PALETTE_LENGTH];
+  int TransCount = 0;  // alpha of the first TransCount palette entries
+  png_byte TransAlpha[PNG_MAX_PALETTE_LENGTH];
+};
+
+bool ReadHeader(png_structp png, png_infop info, TPngLayout* layout) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_read_info(png, info);
-  png_set_expand(png);
-  png_set_strip_16(png);
-  png_set_gray_to_rgb(png);
-  png_set_bgr(png);
+  layout->Indexed = png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE;
+  if (layout->Indexed) {
+    png_colorp palette = nullptr;
+    int count = 0;
+    if (png_get_PLTE(png, info, &palette, &count) & PNG_INFO_PLTE) {
+      layout->PaletteCount = count < 0 ? 0 : count > PNG_MAX_PALETTE_LENGTH ? PNG_MAX_PALETTE_LENGTH : count;
+      for (int i = 0; i < layout->PaletteCount; ++i) layout->Palette[i] = palette[i];
+    }
+    png_bytep alpha = nullptr;
+    int transCount = 0;
+    if (png_get_tRNS(png, info, &alpha, &transCount, nullptr) & PNG_INFO_tRNS) {
+      layout->TransCount = transCount < 0 ? 0 : transCount > PNG_MAX_PALETTE_LENGTH ? PNG_MAX_PALETTE_LENGTH : transCount;
+      for (int i = 0; i < layout->TransCount; ++i) layout->TransAlpha[i] = alpha[i];
+    }
+    png_set_packing(png);  // 1, 2 and 4-bit indices become one byte each
+  } else {
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_bgr(png);
+  }
   png_set_interlace_handling(png);
   png_read_update_info(png, info);
-  *width = png_get_image_width(png, info);
-  *height = png_get_image_height(png, info);
-  *channels = png_get_channels(png, info);
+  layout->Width = png_get_image_width(png, info);
+  layout->Height = png_get_image_height(png, info);
+  layout->Channels = png_get_channels(png, info);
   return true;
 }
 
@@ -148,6 +178,51 @@ void SaveBitmapToPNGFile(TBitmap& bitmap, const std::string& fileName) {
   bytes.SaveToFile(fileName);
 }
 
+namespace {
+
+void SetMaskBit(TPixelMap& mask, int x, int y) {
+  mask.Row(y)[x >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
+}
+
+// Fully transparent pixels become the bitmap's mask. They first take the
+// color of the visible pixel before them (the first visible one for those
+// at the start), so that a reduced picture spends no palette entry on them.
+// A picture without a visible pixel keeps its colors.
+template <typename IsTransparent, typename CopyVisible>
+bool MaskTransparentPixels(TBitmap& bitmap, IsTransparent isTransparent, CopyVisible copyVisible) {
+  const int width = bitmap.Width(), height = bitmap.Height();
+  int firstX = -1, firstY = -1;
+  for (int y = 0; y < height && firstX < 0; ++y)
+    for (int x = 0; x < width; ++x)
+      if (!isTransparent(x, y)) {
+        firstX = x, firstY = y;
+        break;
+      }
+  if (firstX == 0 && firstY == 0) {
+    bool any = false;
+    for (int y = 0; y < height && !any; ++y)
+      for (int x = 0; x < width && !any; ++x) any = isTransparent(x, y);
+    if (!any) return false;
+  }
+  TBitmapHandle mask = CreateBitmap(width, height, 1, 1, nullptr);
+  if (mask == nullptr) throw EOutOfMemory("Out of memory");
+  int lastX = firstX, lastY = firstY;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      if (!isTransparent(x, y)) {
+        lastX = x, lastY = y;
+        continue;
+      }
+      SetMaskBit(*mask, x, y);
+      if (lastX >= 0) copyVisible(x, y, lastX, lastY);
+    }
+  bitmap.SetMask(std::move(mask));
+  bitmap.SetTransparent(true);
+  return true;
+}
+
+}  // namespace
+
 void LoadBitmapFromPNG(TBitmap& bitmap, TStream& stream) {
   TPngContext context;
   context.Stream = &stream;
@@ -157,22 +232,62 @@ void LoadBitmapFromPNG(TBitmap& bitmap, TStream& stream) {
   if (!reader.Png || !reader.Info) throw EOutOfMemory("Out of memory");
   png_set_read_fn(reader.Png, &context, OnRead);
 
-  png_uint_32 width = 0, height = 0;
-  int channels = 0;
-  if (!ReadHeader(reader.Png, reader.Info, &width, &height, &channels)) RaiseFailure(context);
+  auto layout = std::make_unique<TPngLayout>();
+  if (!ReadHeader(reader.Png, reader.Info, layout.get())) RaiseFailure(context);
+  const png_uint_32 width = layout->Width, height = layout->Height;
   if (static_cast<std::uint64_t>(width) * height > kMaxPngPixels) throw EInvalidGraphic("PNG image is too large");
-  if (channels != 3 && channels != 4) throw EInvalidGraphic("Unsupported PNG pixel layout");
+  const int channels = layout->Channels;
+  if (layout->Indexed ? channels != 1 : channels != 3 && channels != 4)
+    throw EInvalidGraphic("Unsupported PNG pixel layout");
 
   // Read into a bitmap of our own, so a failure leaves the caller's as it was.
+  // Alpha is read beside the colors and kept only as the mask.
   TBitmap loaded;
-  loaded.SetPixelFormat(channels == 4 ? pf32bit : pf24bit);
-  loaded.SetSize(static_cast<int>(width), static_cast<int>(height));
+  std::vector<std::uint8_t> rgba;
   std::vector<png_bytep> rows(height);
-  for (png_uint_32 y = 0; y < height; ++y) rows[y] = loaded.ScanLine(static_cast<int>(y));
+  if (layout->Indexed) {
+    std::vector<TPaletteEntry> entries;
+    for (int i = 0; i < layout->PaletteCount; ++i)
+      entries.push_back({layout->Palette[i].red, layout->Palette[i].green, layout->Palette[i].blue, 0});
+    loaded.SetPixelFormat(pf8bit);
+    if (!entries.empty()) loaded.SetPalette(std::make_unique<TPalette>(std::move(entries)));
+    loaded.SetSize(static_cast<int>(width), static_cast<int>(height));
+    for (png_uint_32 y = 0; y < height; ++y) rows[y] = loaded.ScanLine(static_cast<int>(y));
+  } else {
+    loaded.SetPixelFormat(pf24bit);
+    loaded.SetSize(static_cast<int>(width), static_cast<int>(height));
+    const std::size_t stride = std::size_t{width} * static_cast<std::size_t>(channels);
+    if (channels == 4) {
+      rgba.resize(stride * height);
+      for (png_uint_32 y = 0; y < height; ++y) rows[y] = rgba.data() + stride * y;
+    } else {
+      for (png_uint_32 y = 0; y < height; ++y) rows[y] = loaded.ScanLine(static_cast<int>(y));
+    }
+  }
   if (!ReadRows(reader.Png, rows.data())) RaiseFailure(context);
 
   loaded.SetTransparent(bitmap.GetTransparent());
   loaded.TransparentColor = bitmap.TransparentColor;
+  if (layout->Indexed) {
+    bool clear[256] = {};
+    for (int i = 0; i < layout->TransCount; ++i) clear[i] = layout->TransAlpha[i] == 0;
+    MaskTransparentPixels(
+        loaded, [&](int x, int y) { return clear[loaded.ScanLine(y)[x]]; },
+        [&](int x, int y, int fromX, int fromY) { loaded.ScanLine(y)[x] = loaded.ScanLine(fromY)[fromX]; });
+  } else if (channels == 4) {
+    const std::size_t stride = std::size_t{width} * 4;
+    for (png_uint_32 y = 0; y < height; ++y) {
+      const std::uint8_t* from = rgba.data() + stride * y;
+      std::uint8_t* to = loaded.ScanLine(static_cast<int>(y));
+      for (png_uint_32 x = 0; x < width; ++x) std::memcpy(to + 3 * std::size_t{x}, from + 4 * std::size_t{x}, 3);
+    }
+    auto alphaAt = [&](int x, int y) { return rgba[stride * static_cast<std::size_t>(y) + 4 * static_cast<std::size_t>(x) + 3]; };
+    MaskTransparentPixels(
+        loaded, [&](int x, int y) { return alphaAt(x, y) == 0; },
+        [&](int x, int y, int fromX, int fromY) {
+          std::memcpy(loaded.ScanLine(y) + 3 * x, loaded.ScanLine(fromY) + 3 * fromX, 3);
+        });
+  }
   bitmap.Assign(&loaded);
 }
 

@@ -8,7 +8,10 @@ class TBitmap;
 class TStream;
 
 // PNG through libpng. Writing gives an 8-bit RGB PNG of the bitmap's pixels
-// (any format); reading gives a 24-bit bitmap (32-bit when the PNG has alpha).
+// (any format). Reading gives an 8-bit bitmap with the picture's palette for
+// a palette PNG, else a 24-bit bitmap; fully transparent pixels become the
+// bitmap's mask (Transparent set) and take the color of a visible pixel
+// before them. Partial alpha is dropped.
 // Failures raise EInvalidGraphic with libpng's message; a file that cannot be
 // opened raises EFOpenError / EFCreateError naming it.
 void SaveBitmapToPNG(TBitmap& bitmap, TStream& stream);

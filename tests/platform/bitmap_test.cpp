@@ -406,17 +406,67 @@ TEST(GfxPng, WritesAndReadsBackEveryFormat) {
   EXPECT_THROW(SaveBitmapToPNGFile(b, "/nonexistent/x.png"), EFCreateError);
 }
 
+// The same way: 3x2 RGBA, row 0 clear, red, clear; row 1 green, clear, blue;
+// and 4x1 8-bit palette (1,2,3), (200,100,50), (0,0,0) with the last entry
+// clear, pixels 2, 1, 2, 0.
+const std::uint8_t kMaskedRgbaPng[] = {
+    0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52, 0x00,
+    0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 0x02, 0x08, 0x06, 0x00, 0x00, 0x00, 0x9D, 0x74, 0x66, 0x1A, 0x00,
+    0x00, 0x00, 0x1A, 0x49, 0x44, 0x41, 0x54, 0x78, 0xDA, 0x63, 0x60, 0x00, 0x82, 0xFF, 0x40, 0xC4, 0xC9,
+    0xC9, 0x09, 0x66, 0xFD, 0x67, 0x67, 0x67, 0x07, 0x31, 0xFE, 0x03, 0x00, 0x40, 0x1F, 0x06, 0x2B, 0xD8,
+    0xE1, 0xE0, 0xD7, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+const std::uint8_t kMaskedPalettePng[] = {
+    0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52, 0x00,
+    0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x01, 0x08, 0x03, 0x00, 0x00, 0x00, 0xCE, 0xE2, 0xFF, 0xFF, 0x00,
+    0x00, 0x00, 0x09, 0x50, 0x4C, 0x54, 0x45, 0x01, 0x02, 0x03, 0xC8, 0x64, 0x32, 0x00, 0x00, 0x00, 0x2C,
+    0xFE, 0x9D, 0x1D, 0x00, 0x00, 0x00, 0x03, 0x74, 0x52, 0x4E, 0x53, 0xFF, 0xFF, 0x00, 0xD7, 0xCA, 0x0D,
+    0x41, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x44, 0x41, 0x54, 0x78, 0xDA, 0x63, 0x60, 0x62, 0x64, 0x62, 0x00,
+    0x00, 0x00, 0x14, 0x00, 0x06, 0xC4, 0x0B, 0x3C, 0xE1, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44,
+    0xAE, 0x42, 0x60, 0x82};
+
+std::vector<bool> MaskOf(TBitmap& b) {
+  TBitmapHandle mask = b.MakeMask();
+  std::vector<bool> bits;
+  for (int y = 0; y < mask->Height(); ++y)
+    for (int x = 0; x < mask->Width(); ++x) bits.push_back(mask->PixelColor(x, y) == clWhite);
+  return bits;
+}
+
 TEST(GfxPng, ReadsAlphaAndPalettePictures) {
+  // Partial alpha (128 and 40 here) is dropped, alpha 0 (the blue pixel)
+  // masks; a palette picture keeps its indices.
   TBitmap b;
   TBytesViewStream rgba(kRgbaPng, sizeof kRgbaPng);
   LoadBitmapFromPNG(b, rgba);
-  EXPECT_EQ(b.PixelFormat(), pf32bit);
-  EXPECT_EQ(PixelsOf(b), (std::vector<TColor>{kRed, RGB(0, 255, 0), RGB(0, 0, 255), RGB(10, 20, 30)}));
-  EXPECT_EQ(b.ScanLine(0)[7], 128) << "alpha after blue, green, red";
+  EXPECT_EQ(b.PixelFormat(), pf24bit);
+  EXPECT_EQ(MaskOf(b), (std::vector<bool>{false, false, true, false}));
+  EXPECT_EQ(PixelsOf(b), (std::vector<TColor>{kRed, RGB(0, 255, 0), RGB(0, 255, 0), RGB(10, 20, 30)}));
   TBytesViewStream palette(kPalettePng, sizeof kPalettePng);
   LoadBitmapFromPNG(b, palette);
-  EXPECT_EQ(b.PixelFormat(), pf24bit);
+  EXPECT_EQ(b.PixelFormat(), pf8bit);
+  ASSERT_NE(b.GetPalette(), nullptr);
+  EXPECT_EQ(b.GetPalette()->EntryCount(), 3);
+  EXPECT_EQ(std::vector<int>(b.ScanLine(0), b.ScanLine(0) + 3), (std::vector<int>{0, 1, 2}));
   EXPECT_EQ(PixelsOf(b), (std::vector<TColor>{RGB(1, 2, 3), RGB(200, 100, 50), RGB(9, 9, 9)}));
+}
+
+TEST(GfxPng, ClearPixelsBecomeTheMaskInAVisibleColor) {
+  TBitmap b;
+  TBytesViewStream rgba(kMaskedRgbaPng, sizeof kMaskedRgbaPng);
+  LoadBitmapFromPNG(b, rgba);
+  EXPECT_TRUE(b.GetTransparent());
+  EXPECT_EQ(MaskOf(b), (std::vector<bool>{true, false, true, false, true, false}));
+  // The first clear pixel takes the first visible color, the others the
+  // visible color before them.
+  const TColor green = RGB(0, 255, 0), blue = RGB(0, 0, 255);
+  EXPECT_EQ(PixelsOf(b), (std::vector<TColor>{kRed, kRed, kRed, green, green, blue}));
+
+  TBytesViewStream palette(kMaskedPalettePng, sizeof kMaskedPalettePng);
+  LoadBitmapFromPNG(b, palette);
+  EXPECT_EQ(b.PixelFormat(), pf8bit);
+  EXPECT_TRUE(b.GetTransparent());
+  EXPECT_EQ(MaskOf(b), (std::vector<bool>{true, false, true, false}));
+  EXPECT_EQ(std::vector<int>(b.ScanLine(0), b.ScanLine(0) + 4), (std::vector<int>{1, 1, 1, 0}));
 }
 
 TEST(GfxPng, BrokenPicturesAreRefusedAndLeaveTheBitmapAlone) {
