@@ -1,10 +1,12 @@
 # make build | make test | make bench | make bench-render | make bench-timing | make sanitize | make tsan | make fuzz
+# make install [PREFIX=/usr/local] [DESTDIR=...] | make deb
 # (BUILD_DIR=... to build elsewhere)
 BUILD_DIR ?= build
 BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX ?= /usr/local
 
-.PHONY: all deps configure build test bench bench-render bench-timing sanitize tsan fuzz clean
+.PHONY: all deps configure build test install deb bench bench-render bench-timing sanitize tsan fuzz clean
 
 all: build
 
@@ -26,6 +28,15 @@ build: configure
 
 test: build
 	cd "$(BUILD_DIR)" && ctest --output-on-failure -j2
+
+# The library, its headers, the programs, the CMake package and the pkg-config
+# file under PREFIX (DESTDIR, when set, is put in front of every path).
+install: build
+	cmake --install "$(BUILD_DIR)" --prefix "$(PREFIX)"
+
+# A Debian package of the same (prefix /usr), as $(BUILD_DIR)/animgraph_VERSION_ARCH.deb.
+deb: build
+	cd "$(BUILD_DIR)" && cpack -G DEB
 
 bench: build
 	@test -x "$(BUILD_DIR)/animgraph_bench" || { echo "animgraph_bench was not built (is libgif-dev installed?)" >&2; exit 1; }

@@ -6,11 +6,15 @@
 
 #include <CLI/CLI.hpp>
 
+#include "animgraph/version.h"
 #include "cli/cli.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"Inspect, re-encode, draw, play and time GIF files.", "animgraph"};
   app.require_subcommand(1);
+  // The version of the library the program runs with, which a shared build can change under it.
+  app.set_version_flag("--version", std::string("animgraph ") + animgraph::LibraryVersionString(),
+                       "Print the library version and exit");
 
   bool json = false;
   std::string infoFile;

@@ -1,0 +1,38 @@
+# Copies the public headers into the include tree they are installed as,
+# OUTPUT_DIR/animgraph/<folder>/<name>.h, and writes the umbrella header
+# animgraph/animgraph.h. Our sources include "gif/document.h" from the
+# repository root; the copies include <animgraph/gif/document.h>, so a program
+# needs only the one include directory that holds animgraph/.
+# Run as: cmake -DHEADER_LIST=<file> -DSOURCE_DIR=<dir> -DOUTPUT_DIR=<dir> -P stage_headers.cmake
+cmake_policy(VERSION 3.19)
+include(${HEADER_LIST})
+
+# Rewrites only what changed, so the programs built on the copies are not
+# rebuilt for nothing.
+function(write_if_changed path content)
+  if(EXISTS "${path}")
+    file(READ "${path}" old)
+    if(old STREQUAL content)
+      return()
+    endif()
+  endif()
+  file(WRITE "${path}" "${content}")
+endfunction()
+
+list(JOIN ANIMGRAPH_HEADER_DIRS "|" dirs)
+set(umbrella_includes "")
+foreach(header ${ANIMGRAPH_PUBLIC_HEADERS})
+  file(READ "${SOURCE_DIR}/${header}" text)
+  string(REGEX REPLACE "#([ \t]*)include([ \t]*)\"((${dirs})/[^\"]+)\""
+         "#\\1include\\2<animgraph/\\3>" text "${text}")
+  string(REGEX REPLACE "#([ \t]*)include([ \t]*)\"(animgraph/[^\"]+)\"" "#\\1include\\2<\\3>" text "${text}")
+  write_if_changed("${OUTPUT_DIR}/animgraph/${header}" "${text}")
+  string(APPEND umbrella_includes "#include <animgraph/${header}>\n")
+endforeach()
+
+write_if_changed("${OUTPUT_DIR}/animgraph/animgraph.h"
+"#pragma once
+
+// Every public header of animgraph.
+#include <animgraph/version.h>
+${umbrella_includes}")

@@ -1,0 +1,56 @@
+#!/bin/sh
+# Builds the Debian package of the build with CPack, installs it with dpkg
+# into a scratch root and checks where its files went and what it declares.
+# Usage: deb_test.sh BUILD_DIR
+set -eu
+build=$1
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1 ||
+  { cat "$work/cpack.log"; exit 1; }
+deb=$(ls "$work"/out/animgraph_*.deb)
+
+# A root of its own with an empty package database; what the package depends
+# on is installed on this machine, not in there.
+root=$work/root
+mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+: >"$root/var/lib/dpkg/status"
+dpkg --root="$root" --force-depends --force-not-root --force-script-chrootless -i "$deb" >"$work/dpkg.log" 2>&1 ||
+  { cat "$work/dpkg.log"; exit 1; }
+dpkg --root="$root" -L animgraph | sort >"$work/files"
+
+fail=0
+complain() { echo "deb_test: $*" >&2; fail=1; }
+
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch)
+for path in \
+  /usr/bin/animgraph \
+  /usr/include/animgraph/animgraph.h \
+  /usr/include/animgraph/version.h \
+  /usr/include/animgraph/gif/document.h \
+  "/usr/lib/$multiarch/cmake/animgraph/animgraphConfig.cmake" \
+  "/usr/lib/$multiarch/cmake/animgraph/animgraphConfigVersion.cmake" \
+  "/usr/lib/$multiarch/cmake/animgraph/animgraphTargets.cmake" \
+  "/usr/lib/$multiarch/pkgconfig/animgraph.pc" \
+  /usr/share/doc/animgraph/copyright; do
+  grep -qx "$path" "$work/files" || complain "$path is missing"
+  [ -f "$root$path" ] || complain "$path is not installed in the root"
+done
+grep -Eqx "/usr/lib/$multiarch/libanimgraph\.(a|so\.[0-9.]+)" "$work/files" || complain "no libanimgraph under /usr/lib/$multiarch"
+if [ -f "$build/kinekey-demo" ]; then
+  grep -qx /usr/bin/kinekey-demo "$work/files" || complain "/usr/bin/kinekey-demo is missing"
+fi
+grep -q '^/usr/local' "$work/files" && complain "files in /usr/local: $(grep '^/usr/local' "$work/files" | head -3)"
+outside=$(grep '^/usr/lib/' "$work/files" | grep -v "^/usr/lib/$multiarch" || true)
+[ -z "$outside" ] || complain "files in /usr/lib outside /usr/lib/$multiarch: $outside"
+grep -q 'Permission is hereby granted' "$root/usr/share/doc/animgraph/copyright" || complain "copyright lacks the license"
+grep -qx 'prefix=/usr' "$root/usr/lib/$multiarch/pkgconfig/animgraph.pc" || complain "animgraph.pc does not name the prefix /usr"
+
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+for package in libc6 libstdc++6 libpng; do
+  echo "$depends" | grep -q "$package" || complain "Depends lacks $package"
+done
+exit $fail
