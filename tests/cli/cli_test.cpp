@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "animgraph/version.h"
 #include "gif/document.h"
 #include "gif/graphic_control_extension.h"
 #include "tests/support/cli_run.h"
@@ -289,6 +290,18 @@ TEST(CliUsage, UsageErrorsExitTwo) {
   RunResult help = RunCli({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("recode"), std::string::npos);
+}
+
+// The version printed is the one the headers were made with, and the one
+// the library answers at run time.
+TEST(CliUsage, VersionIsTheLibrarys) {
+  RunResult run = RunCli({"--version"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, std::string("animgraph ") + ANIMGRAPH_VERSION_STRING + "\n");
+  EXPECT_STREQ(LibraryVersionString(), ANIMGRAPH_VERSION_STRING);
+  const TLibraryVersion v = LibraryVersion();
+  EXPECT_EQ(std::to_string(v.Major) + "." + std::to_string(v.Minor) + "." + std::to_string(v.Patch),
+            ANIMGRAPH_VERSION_STRING);
 }
 
 // ---------------------------------------------------------------- recode
