@@ -15,12 +15,12 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 generator=
 if command -v ninja >/dev/null 2>&1; then generator="-G Ninja"; fi
 cmake -S "$source/tests/consumer" -B "$work/cmake" $generator -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_PREFIX_PATH="$prefix" -DCONSUMER_WHOLE_ARCHIVE=ON >"$work/configure.log" 2>&1 ||
+  -DCMAKE_PREFIX_PATH="$prefix" >"$work/configure.log" 2>&1 ||
   { cat "$work/configure.log"; echo "consumer_test: find_package(animgraph) failed" >&2; exit 1; }
 cmake --build "$work/cmake"
 
 mkdir -p "$work/make"
-PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig" make -s -C "$source/tests/consumer" OUT="$work/make" WHOLE_ARCHIVE=1
+PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig" make -s -C "$source/tests/consumer" OUT="$work/make"
 
 expected=$("$build/animgraph" info "$fixture" | sed -n '1s/.*screen \([0-9]*x[0-9]*\), \([0-9]*\) frames.*/\1, \2 frames/p')
 for program in "$work/cmake/consumer" "$work/make/consumer"; do
