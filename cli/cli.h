@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,9 @@ namespace animgraph::cli {
 // Each command answers the process exit status: 0 success, 1 failure.
 int RunInfo(const std::string& fileName, bool json);
 int RunRecode(const std::string& inName, const std::string& outName, bool rle);
+// Loads IN, optimizes it by steps (reduction none), saves it LZW-coded to
+// OUT and prints both sizes.
+int RunOptimize(const std::string& inName, const std::string& outName, std::uint8_t steps);
 int RunBench(const std::vector<std::string>& fileNames, double seconds);
 // One pass of the animation over background, each painted frame written to
 // outDir as frame_000.png, frame_001.png, ...
@@ -25,6 +29,15 @@ int RunPlayHeadless(const std::string& fileName, std::optional<double> seconds, 
 
 // RRGGBB in hex, nothing else.
 std::optional<TColor> ParseHexColor(const std::string& text);
+
+// The optimization steps named in a comma-separated list of trim, diff,
+// drop, pack and reduce; none when a name is unknown.
+std::optional<std::uint8_t> ParseOptimizeSteps(const std::string& list);
+
+// bytes into outName through a temporary file renamed over it, so OUT is
+// never left half written and may be IN; on failure prints the error and
+// answers false.
+bool WriteOutput(const std::string& outName, const std::vector<std::uint8_t>& bytes);
 
 // "animgraph: FILE: message" on stderr.
 void PrintError(const std::string& fileName, const std::string& message);

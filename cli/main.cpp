@@ -1,4 +1,4 @@
-// animgraph: inspect, re-encode, draw, play and time GIF files with the animgraph library.
+// animgraph: inspect, re-encode, optimize, draw, play and time GIF files with the animgraph library.
 #include <iostream>
 #include <optional>
 #include <string>
@@ -10,7 +10,7 @@
 #include "cli/cli.h"
 
 int main(int argc, char** argv) {
-  CLI::App app{"Inspect, re-encode, draw, play and time GIF files.", "animgraph"};
+  CLI::App app{"Inspect, re-encode, optimize, draw, play and time GIF files.", "animgraph"};
   app.require_subcommand(1);
   // The version of the library the program runs with, which a shared build can change under it.
   app.set_version_flag("--version", std::string("animgraph ") + animgraph::LibraryVersionString(),
@@ -28,6 +28,24 @@ int main(int argc, char** argv) {
   recode->add_flag("--rle", rle, "Run-length code the image data instead of LZW");
   recode->add_option("IN", inFile, "GIF file to read")->required();
   recode->add_option("OUT", outFile, "GIF file to write (replaced only when the save succeeds)")->required();
+
+  std::string steps = "trim,diff,drop,pack,reduce";
+  std::string optimizeIn, optimizeOut;
+  CLI::App* optimize = app.add_subcommand("optimize", "Load IN, shrink the animation and save it to OUT");
+  optimize
+      ->add_option("--steps", steps,
+                   "Comma-separated steps: trim (crop transparent frames), diff (unchanged pixels transparent),\n"
+                   "drop (what playback does not need), pack (sort and shorten color tables), reduce")
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            return animgraph::cli::ParseOptimizeSteps(text) ? std::string()
+                                                            : "wants names of trim, diff, drop, pack, reduce, not '" +
+                                                                  text + "'";
+          },
+          "LIST"))
+      ->capture_default_str();
+  optimize->add_option("IN", optimizeIn, "GIF file to read")->required();
+  optimize->add_option("OUT", optimizeOut, "GIF file to write (replaced only when the save succeeds)")->required();
 
   std::vector<std::string> benchFiles;
   double seconds = 1.0;
@@ -74,6 +92,7 @@ int main(int argc, char** argv) {
   using namespace animgraph::cli;
   if (*info) return RunInfo(infoFile, json);
   if (*recode) return RunRecode(inFile, outFile, rle);
+  if (*optimize) return RunOptimize(optimizeIn, optimizeOut, *ParseOptimizeSteps(steps));
   if (*frames) return RunFrames(framesFile, framesDir, *ParseHexColor(background));
   if (*play) {
     if (!headless) {

@@ -72,6 +72,20 @@ class TempFile {
 
 }  // namespace
 
+bool WriteOutput(const std::string& outName, const std::vector<std::uint8_t>& bytes) {
+  TempFile temp(outName);
+  if (!temp.Opened()) {
+    PrintError(outName, std::string("Cannot create temporary file: ") + std::strerror(errno));
+    return false;
+  }
+  std::string failure = temp.Commit(bytes);
+  if (!failure.empty()) {
+    PrintError(outName, failure);
+    return false;
+  }
+  return true;
+}
+
 int RunRecode(const std::string& inName, const std::string& outName, bool rle) {
   TAnimgraph image;
   image.OnParseWarning = [&inName](TObject*, int, const std::string& message) {
@@ -88,17 +102,7 @@ int RunRecode(const std::string& inName, const std::string& outName, bool rle) {
     return 1;
   }
 
-  TempFile temp(outName);
-  if (!temp.Opened()) {
-    PrintError(outName, std::string("Cannot create temporary file: ") + std::strerror(errno));
-    return 1;
-  }
-  std::string failure = temp.Commit(encoded.Bytes());
-  if (!failure.empty()) {
-    PrintError(outName, failure);
-    return 1;
-  }
-  return 0;
+  return WriteOutput(outName, encoded.Bytes()) ? 0 : 1;
 }
 
 }  // namespace animgraph::cli

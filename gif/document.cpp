@@ -170,6 +170,11 @@ void TAnimgraph::LoadFromStream(TStream& stream) {
   ReportProgress(this, psEnding, 100, true, sProgressLoading);
 }
 
+void TAnimgraph::WriteData(TStream& stream) {
+  if (OptimizeFormData) OptimizeAnimation(kAllOptimizeSteps, rdNone, dtNearest, 8);
+  SaveToStream(stream);
+}
+
 void TAnimgraph::SaveToStream(TStream& stream) {
   ReportProgress(this, psStarting, 0, false, sProgressSaving);
   try {

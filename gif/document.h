@@ -115,6 +115,12 @@ class TAnimgraph : public TGraphic {
   int AddFrame(TObject* source);
   int AddFrame(std::unique_ptr<TGIFSubImage> frame);
 
+  // ---- optimization ----
+  // Shrinks the document in place by the chosen steps, keeping what a viewer
+  // shows. dither and reductionBits are accepted and not used.
+  void OptimizeAnimation(TOptimizeSteps steps, TReductionMethod method, TDitherKind dither = dtNearest,
+                         int reductionBits = 8);
+
   // Notifications raised on a painter thread reach the handlers on the GUI
   // thread.
   void Changed(TObject* sender) override;
@@ -141,6 +147,8 @@ class TAnimgraph : public TGraphic {
 
  protected:
   void AssignTo(TPersistent* dest) const override;
+  // Form data: optimized first when OptimizeFormData asks for it.
+  void WriteData(TStream& stream) override;
 
  private:
   void DrawImageBitmap(TCanvas& canvas, const TRect& rect, TBitmap& bitmap);

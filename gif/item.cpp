@@ -34,6 +34,10 @@ int TGIFList::Append(std::unique_ptr<TGIFItem> item) {
   return ItemCount() - 1;
 }
 
+void TGIFList::Insert(int index, std::unique_ptr<TGIFItem> item) {
+  FItemList.insert(FItemList.begin() + index, std::move(item));
+}
+
 void TGIFList::DeleteAt(int index) {
   auto position = FItemList.begin() + index;
   std::unique_ptr<TGIFItem> item = std::move(*position);

@@ -47,6 +47,8 @@ class TGIFList : public TPersistent {
   int ItemCount() const { return static_cast<int>(FItemList.size()); }
   // Takes ownership; answers the index of the new last item.
   int Append(std::unique_ptr<TGIFItem> item);
+  // Takes ownership; the item stands at index afterwards (0 <= index <= ItemCount()).
+  void Insert(int index, std::unique_ptr<TGIFItem> item);
   void DeleteAt(int index);
   // Takes the item out without destroying it; answers its former index or -1.
   // The caller becomes its owner.

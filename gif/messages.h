@@ -34,6 +34,7 @@ inline constexpr const char* sNoColorTable = "No global or local color table def
 inline constexpr const char* sUnsupportedPixelFormat = "Unsupported PixelFormat";
 inline constexpr const char* sInvalidImageDimensions = "Invalid image dimensions";
 inline constexpr const char* sImageHasNoDIB = "Image has no DIB";
+inline constexpr const char* sInvalidReductionMethod = "Invalid reduction method";
 inline constexpr const char* sInvalidReductionBits = "Reduction bits must be 0 to 8";
 
 inline constexpr const char* sProgressLoading = "Loading...";

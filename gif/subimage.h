@@ -104,6 +104,19 @@ class TGIFSubImage : public TGIFItem {
   // ---- copy ----
   void Assign(const TPersistent* source) override;
 
+  // ---- optimization ----
+  // Crops a transparent frame to the pixels that are not transparent; a frame
+  // of nothing but transparent pixels is reset.
+  void TrimToContent();
+  // Pixels that show what previous left on screen become transparent.
+  void MaskUnchangedPixels(TGIFSubImage* previous);
+  // The effective table has room for one more (transparent) entry.
+  bool CanAddTransparency();
+  // An index the frame may use as its transparent index: a new black entry,
+  // or another frame's transparent index in the global table when no pixel
+  // of this frame uses it.
+  int ObtainTransparentIndex();
+
   TImageDescriptorRec& Descriptor() { return FDescriptor; }
   const TImageDescriptorRec& Descriptor() const { return FDescriptor; }
   TGIFLocalColorMap& LocalColors() { return FLocalColors; }

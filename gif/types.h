@@ -54,6 +54,19 @@ enum TDitherKind : std::uint8_t {
   dtBurkes = 6,
 };
 
+// The steps of an animation's optimization; a set of them is one byte, bit n
+// standing for the step of ordinal n.
+enum TOptimizeStep : std::uint8_t {
+  opTrimTransparent = 0,
+  opDiffFrames = 1,
+  opDropRedundant = 2,
+  opPackColorTables = 3,
+  opColorReduction = 4,
+};
+using TOptimizeSteps = std::uint8_t;
+constexpr TOptimizeSteps OptimizeStepBit(TOptimizeStep step) { return static_cast<TOptimizeSteps>(1u << step); }
+inline constexpr TOptimizeSteps kAllOptimizeSteps = 0x1F;
+
 inline constexpr TColor kNoPaintBackground = clNone;
 
 // Process-wide defaults, copied into each new image.

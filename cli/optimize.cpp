@@ -1,0 +1,82 @@
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "cli/cli.h"
+#include "gif/document.h"
+#include "platform/stream.h"
+
+namespace animgraph::cli {
+namespace {
+
+struct StepName {
+  const char* Name;
+  TOptimizeStep Step;
+};
+constexpr StepName kStepNames[] = {
+    {"trim", opTrimTransparent}, {"diff", opDiffFrames},      {"drop", opDropRedundant},
+    {"pack", opPackColorTables}, {"reduce", opColorReduction},
+};
+
+std::string Percent(std::size_t after, std::size_t before) {
+  if (before == 0) return "";
+  char text[32];
+  std::snprintf(text, sizeof text, " (%.1f%%)", 100.0 * static_cast<double>(after) / static_cast<double>(before));
+  return text;
+}
+
+}  // namespace
+
+std::optional<std::uint8_t> ParseOptimizeSteps(const std::string& list) {
+  std::uint8_t steps = 0;
+  if (list.empty()) return steps;
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    std::size_t end = list.find(',', start);
+    if (end == std::string::npos) end = list.size();
+    const std::string name = list.substr(start, end - start);
+    bool known = false;
+    for (const StepName& s : kStepNames) {
+      if (name == s.Name) {
+        steps |= OptimizeStepBit(s.Step);
+        known = true;
+      }
+    }
+    if (!known) return std::nullopt;
+    start = end + 1;
+  }
+  return steps;
+}
+
+int RunOptimize(const std::string& inName, const std::string& outName, std::uint8_t steps) {
+  TAnimgraph image;
+  image.OnParseWarning = [&inName](TObject*, int, const std::string& message) {
+    PrintError(inName, "warning: " + message);
+  };
+  TMemoryStream input;
+  try {
+    input.LoadFromFile(inName);
+    image.LoadFromStream(input);
+  } catch (...) {
+    PrintError(inName, CurrentExceptionMessage());
+    return 1;
+  }
+
+  image.EncodingKind = enLZW;
+  TMemoryStream encoded;
+  try {
+    image.OptimizeAnimation(steps, rdNone);
+    image.SaveToStream(encoded);
+  } catch (...) {
+    PrintError(outName, CurrentExceptionMessage());
+    return 1;
+  }
+  if (!WriteOutput(outName, encoded.Bytes())) return 1;
+
+  const std::size_t before = input.Bytes().size(), after = encoded.Bytes().size();
+  std::cout << inName << ": " << before << " bytes\n"
+            << outName << ": " << after << " bytes" << Percent(after, before) << '\n';
+  return 0;
+}
+
+}  // namespace animgraph::cli

@@ -1,0 +1,397 @@
+// Frame optimization: packed color tables, unchanged pixels made
+// transparent, transparent frames cropped, and what playback never needs
+// dropped. Every step keeps what the painter shows, picture for picture and
+// in the same time; where a step would change that, it leaves the frame be.
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+#include "gif/application_extension.h"
+#include "gif/document.h"
+#include "gif/error.h"
+#include "gif/graphic_control_extension.h"
+#include "gif/messages.h"
+#include "gif/text_extension.h"
+#include "render/painter.h"
+
+namespace animgraph {
+
+namespace {
+
+std::uint8_t RoundedPercent(std::int64_t part, std::int64_t whole) {
+  if (whole <= 0) return 100;
+  std::int64_t percent = (part * 200 + whole) / (2 * whole);
+  return static_cast<std::uint8_t>(std::clamp<std::int64_t>(percent, 0, 100));
+}
+
+bool IsKeep(std::uint8_t disposal) { return disposal == dsUnspecified || disposal == dsKeep; }
+
+// The disposal the painter applies: the last control block in front of the
+// frame decides, none means keep.
+std::uint8_t PlayedDisposal(const TGIFSubImage& frame) {
+  std::uint8_t disposal = dsKeep;
+  const TGIFExtensionList& list = frame.Extensions();
+  for (int e = 0; e < list.ItemCount(); ++e) {
+    if (auto* control = dynamic_cast<const TGIFGraphicControlExtension*>(list.ExtensionAt(e))) {
+      disposal = control->FrameDisposal();
+    }
+  }
+  return disposal;
+}
+
+// The delay the painter waits after the frame, in units.
+int PlayedDelay(const TGIFSubImage& frame) {
+  const TGIFGraphicControlExtension* control = frame.ControlExt();
+  if (control == nullptr || control->FrameDelay() == 0) return DefaultFrameDelay;
+  return std::max<int>(control->FrameDelay(), MinFrameDelay);
+}
+
+bool UsesIndex(const TGIFSubImage& frame, std::uint8_t index) {
+  const std::uint8_t* pixels = frame.Pixels();
+  return pixels != nullptr && std::memchr(pixels, index, frame.PixelCount()) != nullptr;
+}
+
+bool Intersect(const TRect& a, const TRect& b, TRect& out) {
+  out = TRect{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
+              std::min(a.Bottom, b.Bottom)};
+  return !out.IsEmpty();
+}
+
+// The looping extension playback follows: the first in frame order.
+const TGIFAppExtNSLoop* FirstLoop(const TAnimgraph& image, int* frameIndex = nullptr) {
+  const TAnimgraphList& frames = image.Frames();
+  for (int f = 0; f < frames.ItemCount(); ++f) {
+    const TGIFExtensionList& list = frames.FrameAt(f)->Extensions();
+    for (int e = 0; e < list.ItemCount(); ++e) {
+      if (auto* loop = dynamic_cast<const TGIFAppExtNSLoop*>(list.ExtensionAt(e))) {
+        if (frameIndex != nullptr) *frameIndex = f;
+        return loop;
+      }
+    }
+  }
+  return nullptr;
+}
+
+// The frame later passes start at: the painter loops back to the frame of
+// the first looping extension.
+int LoopPoint(const TAnimgraph& image) {
+  int index = 0;
+  return FirstLoop(image, &index) != nullptr ? index : 0;
+}
+
+// Every pixel of a transparent frame is its transparent index.
+bool IsWhollyTransparent(const TGIFSubImage& frame) {
+  const std::uint8_t index = frame.ControlExt()->TransparentIndex();
+  const std::uint8_t* pixels = frame.Pixels();
+  return std::all_of(pixels, pixels + frame.PixelCount(), [index](std::uint8_t p) { return p == index; });
+}
+
+// A wholly transparent frame b shows again the picture before it, unless
+// what stands before it is cleared after showing or b clears itself; its
+// time then belongs to frame b - 1. Frame 0 shows the background, and the
+// frame later passes start at shows after the last frame, so both stay.
+bool CanMergeIntoPrevious(const TAnimgraph& image, int b, int& mergedDelay) {
+  if (b <= 0 || b == LoopPoint(image)) return false;
+  const TGIFSubImage& frame = *image.Frames().FrameAt(b);
+  const TGIFSubImage& previous = *image.Frames().FrameAt(b - 1);
+  if (!IsKeep(PlayedDisposal(frame)) || previous.IsEmpty() || !IsKeep(PlayedDisposal(previous))) return false;
+  mergedDelay = PlayedDelay(previous) + PlayedDelay(frame);
+  return mergedDelay <= std::numeric_limits<std::uint16_t>::max();
+}
+
+// Frame b's time goes to frame b - 1 and its looping extensions to the
+// frame that takes its place; then frame b goes.
+void MergeIntoPrevious(TAnimgraph& image, int b, int mergedDelay) {
+  TAnimgraphList& frames = image.Frames();
+  TGIFSubImage& frame = *frames.FrameAt(b);
+  TGIFSubImage& previous = *frames.FrameAt(b - 1);
+  if (previous.ControlExt() == nullptr) {
+    previous.Extensions().Append(std::make_unique<TGIFGraphicControlExtension>(&previous));
+  }
+  previous.ControlExt()->SetFrameDelay(static_cast<std::uint16_t>(mergedDelay));
+
+  if (b + 1 < frames.ItemCount()) {
+    TGIFSubImage& next = *frames.FrameAt(b + 1);
+    int inserted = 0;
+    const TGIFExtensionList& list = frame.Extensions();
+    for (int e = 0; e < list.ItemCount(); ++e) {
+      if (auto* loop = dynamic_cast<const TGIFAppExtNSLoop*>(list.ExtensionAt(e))) {
+        auto moved = std::make_unique<TGIFAppExtNSLoop>(&next);
+        moved->AppIdent() = loop->AppIdent();
+        moved->FLoopCount = loop->FLoopCount;
+        moved->FBufferHint = loop->FBufferHint;
+        // In front of the next frame's own: it came first.
+        next.Extensions().Insert(inserted++, std::move(moved));
+      }
+    }
+  }
+  frames.DeleteAt(b);
+}
+
+bool IsDroppedKind(const TGIFExtension* ext) {
+  return dynamic_cast<const TGIFCommentExtension*>(ext) != nullptr ||
+         dynamic_cast<const TGIFTextExtension*>(ext) != nullptr ||
+         dynamic_cast<const TGIFUnknownAppExtension*>(ext) != nullptr;
+}
+
+}  // namespace
+
+// ---- frame operations ----
+
+void TGIFSubImage::TrimToContent() {
+  if (IsEmpty() || !FHasTransparency) return;
+  // The area a restore-to-background frame clears is its own rectangle:
+  // cropping it would leave the rest on screen.
+  if (PlayedDisposal(*this) == dsRestoreBackground) return;
+  const std::uint8_t t = FControlExt->TransparentIndex();
+  const int width = Width(), height = Height();
+  const std::uint8_t* pixels = FPixels.get();
+  auto at = [&](int x, int y) { return pixels[static_cast<std::size_t>(y) * width + x]; };
+  auto columnHasContent = [&](int x) {
+    for (int y = 0; y < height; ++y)
+      if (at(x, y) != t) return true;
+    return false;
+  };
+
+  int left = 0;
+  while (left < width && !columnHasContent(left)) ++left;
+  if (left == width) {
+    Reset();
+    return;
+  }
+  int right = width - 1;
+  while (right > left && !columnHasContent(right)) --right;
+  auto rowHasContent = [&](int y) {
+    for (int x = left; x <= right; ++x)
+      if (at(x, y) != t) return true;
+    return false;
+  };
+  int top = 0;
+  while (!rowHasContent(top)) ++top;  // a column has content, so some row does
+  int bottom = height - 1;
+  while (bottom > top && !rowHasContent(bottom)) --bottom;
+
+  const int newWidth = right - left + 1, newHeight = bottom - top + 1;
+  if (newWidth == width && newHeight == height) return;
+  const std::size_t count = static_cast<std::size_t>(newWidth) * newHeight;
+  auto cropped = std::make_unique<std::uint8_t[]>(count);
+  for (int y = 0; y < newHeight; ++y) {
+    std::memcpy(cropped.get() + static_cast<std::size_t>(y) * newWidth,
+                pixels + static_cast<std::size_t>(top + y) * width + left, static_cast<std::size_t>(newWidth));
+  }
+  FPixels = std::move(cropped);
+  FPixelCount = count;
+  // Inside the old rectangle, so the logical screen holds it as it is.
+  FDescriptor.ImageLeft = static_cast<std::uint16_t>(FDescriptor.ImageLeft + left);
+  FDescriptor.ImageTop = static_cast<std::uint16_t>(FDescriptor.ImageTop + top);
+  FDescriptor.ImageWidth = static_cast<std::uint16_t>(newWidth);
+  FDescriptor.ImageHeight = static_cast<std::uint16_t>(newHeight);
+  DropCachedBitmap();
+  DropMask();
+}
+
+bool TGIFSubImage::CanAddTransparency() {
+  if (FLocalColors.Count() > 0) return FLocalColors.Count() < kMaxColors;
+  if (FOwnerImage == nullptr) return false;
+  const int global = FOwnerImage->GlobalColors().Count();
+  return global > 0 && global < kMaxColors;
+}
+
+int TGIFSubImage::ObtainTransparentIndex() {
+  if (FLocalColors.Count() > 0) return FLocalColors.AppendColor(0);
+  // Another frame's transparent index in the global table serves only when
+  // no pixel of this frame shows that color.
+  const TAnimgraphList& frames = FOwnerImage->Frames();
+  for (int f = 0; f < frames.ItemCount(); ++f) {
+    const TGIFSubImage* other = frames.FrameAt(f);
+    if (other == this || !other->FHasTransparency || other->FLocalColors.Count() > 0) continue;
+    const std::uint8_t index = other->FControlExt->TransparentIndex();
+    if (!UsesIndex(*this, index)) return index;
+  }
+  return FOwnerImage->GlobalColors().AppendColor(0);
+}
+
+void TGIFSubImage::MaskUnchangedPixels(TGIFSubImage* previous) {
+  if (IsEmpty() || previous == nullptr || previous->IsEmpty()) return;
+  // Only a frame that stays on screen is what this one is drawn over; one of
+  // the undefined disposals 4 to 7 is never drawn at all.
+  if (!IsKeep(PlayedDisposal(*previous))) return;
+  TRect shared;
+  if (!Intersect(FrameBounds(), previous->FrameBounds(), shared)) return;
+
+  bool known = FHasTransparency;
+  int destination = known ? FControlExt->TransparentIndex() : -1;
+  if (!known && !CanAddTransparency()) return;
+  const bool sourceTransparent = previous->FHasTransparency;
+  const int source = sourceTransparent ? previous->FControlExt->TransparentIndex() : -1;
+
+  TGIFColorMap& colors = EffectiveColors();
+  TGIFColorMap& previousColors = previous->EffectiveColors();
+  const bool sameTable = &colors == &previousColors;
+  bool fetched = false;
+
+  for (int y = shared.Top; y < shared.Bottom; ++y) {
+    std::uint8_t* row = FPixels.get() + static_cast<std::size_t>(y - Top()) * Width();
+    const std::uint8_t* previousRow =
+        previous->FPixels.get() + static_cast<std::size_t>(y - previous->Top()) * previous->Width();
+    for (int x = shared.Left; x < shared.Right; ++x) {
+      std::uint8_t& f = row[x - Left()];
+      const std::uint8_t p = previousRow[x - previous->Left()];
+      if ((destination >= 0 && f == destination) || p == source) continue;
+      bool same = sameTable && f == p;
+      if (!same && f < colors.Count() && p < previousColors.Count()) same = colors.Entry(f) == previousColors.Entry(p);
+      if (!same) continue;
+      if (destination < 0) {
+        destination = ObtainTransparentIndex();
+        fetched = true;
+      }
+      f = static_cast<std::uint8_t>(destination);
+    }
+  }
+
+  if (!known && fetched) {
+    if (FControlExt == nullptr) FExtensionList.Append(std::make_unique<TGIFGraphicControlExtension>(this));
+    FControlExt->SetHasTransparentIndex(true);
+    FControlExt->SetTransparentIndex(static_cast<std::uint8_t>(destination));
+  }
+  DropCachedBitmap();
+  DropMask();
+}
+
+// ---- the whole animation ----
+
+void TAnimgraph::OptimizeAnimation(TOptimizeSteps steps, TReductionMethod method, TDitherKind, int) {
+  if (FFrames.ItemCount() == 0) return;
+  StopAllPainters();
+  TThreadListLock<TGIFPainter> hold(FPainterList);
+
+  auto has = [steps](TOptimizeStep step) { return (steps & OptimizeStepBit(step)) != 0; };
+  ReportProgress(this, psStarting, 0, false, sProgressOptimizing);
+  try {
+    const std::int64_t total = 6 * static_cast<std::int64_t>(FFrames.ItemCount());
+    std::int64_t counter = 0;
+    auto progress = [&] { ReportProgress(this, psRunning, RoundedPercent(counter, total), false, sProgressOptimizing); };
+    auto count = [this] { return FFrames.ItemCount(); };
+
+    if (has(opPackColorTables)) {
+      if (GlobalColors().Count() > 0) GlobalColors().OptimizeOrder();
+      for (int i = 0; i < count(); ++i) {
+        ++counter;
+        TGIFSubImage* frame = FFrames.FrameAt(i);
+        if (frame->LocalColors().Count() > 0) {
+          frame->LocalColors().OptimizeOrder();
+          progress();
+        }
+      }
+    } else {
+      counter += count();
+    }
+
+    if (has(opDropRedundant)) {
+      for (int i = 0; i < count(); ++i) {
+        ++counter;
+        TGIFSubImage* frame = FFrames.FrameAt(i);
+        if (frame->HasTransparency() && !UsesIndex(*frame, frame->ControlExt()->TransparentIndex())) {
+          frame->ControlExt()->SetHasTransparentIndex(false);
+          progress();
+        }
+      }
+      for (int i = 0; i + 1 < count(); ++i) {
+        ++counter;
+        TGIFSubImage* frame = FFrames.FrameAt(i);
+        TGIFSubImage* next = FFrames.FrameAt(i + 1);
+        const std::uint8_t disposal = PlayedDisposal(*frame);
+        TRect shared;
+        if (frame->ControlExt() != nullptr && (disposal == dsRestoreBackground || disposal == dsRestorePrevious) &&
+            !next->HasTransparency() && Intersect(frame->FrameBounds(), next->FrameBounds(), shared)) {
+          // Whatever the frame leaves behind, an opaque next frame that covers
+          // it paints over; after a restore-to-previous next frame the
+          // frame itself would come back.
+          if (shared == frame->FrameBounds() && !next->IsEmpty() && PlayedDisposal(*next) <= dsRestoreBackground) {
+            TGIFExtensionList& list = frame->Extensions();
+            for (int e = 0; e < list.ItemCount(); ++e) {
+              if (auto* control = dynamic_cast<TGIFGraphicControlExtension*>(list.ExtensionAt(e))) {
+                control->SetFrameDisposal(dsUnspecified);
+              }
+            }
+          }
+        }
+        progress();
+      }
+    } else {
+      counter += 2 * static_cast<std::int64_t>(count());
+    }
+
+    if (has(opDiffFrames)) {
+      // Later passes draw the loop point over the last frame, not over the
+      // frame before it.
+      const int loopPoint = LoopPoint(*this);
+      for (int b = count() - 1; b >= 1; --b) {
+        ++counter;
+        int p = b - 1;
+        while (p > 0 && PlayedDisposal(*FFrames.FrameAt(p)) == dsRestorePrevious) --p;
+        if (b != loopPoint) FFrames.FrameAt(b)->MaskUnchangedPixels(FFrames.FrameAt(p));
+        progress();
+      }
+    } else {
+      counter += count();
+    }
+
+    if (has(opTrimTransparent)) {
+      for (int b = count() - 1; b >= 0; --b) {
+        ++counter;
+        TGIFSubImage* frame = FFrames.FrameAt(b);
+        if (frame->IsEmpty() || !frame->HasTransparency()) continue;
+        if (IsWhollyTransparent(*frame)) {
+          int mergedDelay = 0;
+          if (CanMergeIntoPrevious(*this, b, mergedDelay)) MergeIntoPrevious(*this, b, mergedDelay);
+        } else if (b > 0) {
+          // Frame 0 keeps its size: the painter clears its area when a pass
+          // starts over.
+          frame->TrimToContent();
+        }
+        progress();
+      }
+    } else {
+      counter += count();
+    }
+
+    counter += count();
+
+    if (has(opDropRedundant)) {
+      const TGIFAppExtNSLoop* firstLoop = FirstLoop(*this);
+      for (int b = count() - 1; b >= 0; --b) {
+        TGIFSubImage* frame = FFrames.FrameAt(b);
+        TGIFExtensionList& list = frame->Extensions();
+        for (int e = list.ItemCount() - 1; e >= 0; --e) {
+          const TGIFExtension* ext = list.ExtensionAt(e);
+          bool laterLoop = dynamic_cast<const TGIFAppExtNSLoop*>(ext) != nullptr && ext != firstLoop;
+          if (IsDroppedKind(ext) || laterLoop) list.DeleteAt(e);
+        }
+        const bool still = count() == 1;
+        if (const TGIFGraphicControlExtension* control = frame->ControlExt()) {
+          if ((control->FrameDelay() == 0 || still) && !control->HasTransparentIndex() && !control->WaitForInput() &&
+              (control->FrameDisposal() < dsRestoreBackground || still)) {
+            TGIFGraphicControlExtension* own = frame->ControlExt();
+            list.Detach(own);
+            std::unique_ptr<TGIFExtension> gone(own);  // detached: ours to destroy
+          }
+        }
+        if (frame->IsEmpty() && list.ItemCount() == 0) FFrames.DeleteAt(b);
+      }
+      progress();
+    }
+
+    if (!has(opDropRedundant) && has(opColorReduction) && method == rdCustomPalette) {
+      RaiseGIFError(sInvalidReductionMethod);
+    }
+  } catch (...) {
+    ReportProgress(this, psEnding, 0, false, sProgressOptimizing);
+    throw;
+  }
+  ReportProgress(this, psEnding, 100, false, sProgressOptimizing);
+}
+
+}  // namespace animgraph

@@ -1,0 +1,201 @@
+// Optimization keeps what a viewer shows: small animations are played by the
+// painter (as `animgraph frames` plays them, over two passes) before and
+// after every set of steps, saved and loaded again, and the pictures and the
+// time each stays on screen must match.
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "gif/application_extension.h"
+#include "gif/document.h"
+#include "gif/graphic_control_extension.h"
+#include "render/painter.h"
+#include "tests/render/render_fixture.h"
+
+namespace animgraph::test {
+namespace {
+
+// Under the frames, a color no frame uses, so what shows through is visible.
+constexpr TColor kScreen = 0x808080;
+
+// Pixels written as rows of W, R, G, B.
+std::vector<int> Px(const std::string& rows) {
+  std::vector<int> out;
+  for (char c : rows) out.push_back(c == 'W' ? W : c == 'R' ? R : c == 'G' ? G : B);
+  return out;
+}
+
+struct Shown {
+  std::vector<TColor> Picture;
+  int Units;  // delay units the picture stays
+  bool operator==(const Shown& o) const { return Picture == o.Picture && Units == o.Units; }
+};
+
+int PlayedUnits(const TGIFSubImage& frame) {
+  const TGIFGraphicControlExtension* control = frame.ControlExt();
+  if (control == nullptr || control->FrameDelay() == 0) return DefaultFrameDelay;
+  return std::max<int>(control->FrameDelay(), MinFrameDelay);
+}
+
+// Two passes as the frames command paints them (plus repeating), each
+// picture with its time; a picture that stays over several frames is one
+// entry.
+std::vector<Shown> Watch(TAnimgraph& image) {
+  const int width = image.Width(), height = image.Height();
+  auto target = FilledBitmap(width, height, kScreen);
+  std::vector<Shown> shown;
+  auto add = [&](std::vector<TColor> picture, int units) {
+    if (!shown.empty() && shown.back().Picture == picture) {
+      shown.back().Units += units;
+    } else {
+      shown.push_back({std::move(picture), units});
+    }
+  };
+  bool played = false;
+  int repeats = 0;
+  image.OnPlayStart = [&](TObject*) { played = true; };
+  image.OnFramePainted = [&](TObject* sender) {
+    auto* painter = static_cast<TGIFPainter*>(sender);
+    add(Colors(*target), PlayedUnits(*image.Frames().FrameAt(painter->FrameIndex())));
+  };
+  image.OnRepeat = [&](TObject* sender) {
+    if (++repeats == 2) static_cast<TGIFPainter*>(sender)->StopPlay();
+  };
+  image.SetPaintFlags(PaintFlagBit(pfThreaded) | PaintFlagBit(pfHonorTransparency) | PaintFlagBit(pfPlay) |
+                      PaintFlagBit(pfRepeat) | PaintFlagBit(pfRepeatForever) | PaintFlagBit(pfPaintDirect) |
+                      PaintFlagBit(pfWipeOnRepeat) | PaintFlagBit(pfDitherIfPaletted));
+  image.PlaybackSpeed = -1;
+  image.Draw(target->Canvas(), TRect{0, 0, width, height});
+  PlayToEnd(image);
+  if (!played) add(Colors(*target), 0);  // a still, drawn without a painter
+  return shown;
+}
+
+std::optional<unsigned> LoopCountOf(const TAnimgraph& image) {
+  for (int f = 0; f < image.Frames().ItemCount(); ++f) {
+    const TGIFExtensionList& list = image.Frames().FrameAt(f)->Extensions();
+    for (int e = 0; e < list.ItemCount(); ++e)
+      if (auto* loop = dynamic_cast<const TGIFAppExtNSLoop*>(list.ExtensionAt(e))) return loop->FLoopCount;
+  }
+  return std::nullopt;
+}
+
+struct Case {
+  const char* Name;
+  int Width, Height;
+  std::vector<FrameSpec> Frames;
+};
+
+// Frame fields: left, top, width, height, pixels, disposal, delay,
+// transparent index, control block, loop count.
+const std::vector<Case>& Cases() {
+  static const std::vector<Case> cases = {
+      {"MovingSpriteAndARepeatedFrame", 6, 4,
+       {{0, 0, 6, 4, Px("WWWWWW" "WRRWWW" "WRRWWW" "WWWWWW"), 1, 5, -1, true, 0},
+        {0, 0, 6, 4, Px("WWWWWW" "WWRRWW" "WWRRWW" "WWWWWW"), 1, 6},
+        {0, 0, 6, 4, Px("WWWWWW" "WWRRWW" "WWRRWW" "WWWWWW"), 1, 7},
+        {0, 0, 6, 4, Px("WWWWWW" "WWWWWW" "WWRRWW" "WWRRWW"), 1, 0}}},
+      {"RestoreBackgroundFrameUncropped", 6, 4,
+       {{0, 0, 6, 4, Px("WWWWWW" "WWWWWW" "WWWWWW" "WWWWWW"), 1, 5},
+        {1, 1, 2, 2, Px("RRRR"), 2, 5},
+        {3, 1, 2, 2, Px("WGGW"), 2, 5, W},
+        {0, 0, 6, 4, Px("BBBBBB" "BBBGBB" "BBBBBB" "BBBBBB"), 2, 5, B},
+        {5, 3, 1, 1, Px("R"), 1, 5}}},
+      {"RestorePreviousFramesAreWalkedOver", 6, 4,
+       {{0, 0, 6, 4, Px("WWWWWW" "WGGWWW" "WWWWWW" "WWWWWW"), 1, 5},
+        {1, 1, 2, 2, Px("RRRR"), 3, 5},
+        {3, 1, 2, 2, Px("BBBB"), 3, 5},
+        {0, 0, 6, 4, Px("WWWWWW" "WGGWWW" "WWWWRW" "WWWWWW"), 1, 5}}},
+      {"ClearedFrameInsideAnOpaqueNext", 6, 4,
+       {{0, 0, 6, 4, Px("WWWWWW" "WWWWWW" "WWWWWW" "WWWWWW"), 1, 5},
+        {1, 1, 2, 2, Px("RRRR"), 2, 5},
+        {0, 0, 4, 3, Px("GGGG" "GRRG" "GRBG"), 1, 5},
+        {5, 0, 1, 1, Px("B"), 1, 5}}},
+      {"OpaqueNextInsideAClearedFrame", 6, 4,
+       {{0, 0, 6, 4, Px("WWWWWW" "WWWWWW" "WWWWWW" "WWWWWW"), 1, 5},
+        {0, 0, 6, 4, Px("RRRRRR" "RRRRRR" "RRRRRR" "RRRRRR"), 2, 5},
+        {1, 1, 2, 2, Px("GGGG"), 1, 5}}},
+      {"ClearedFrameBeforeARestorePreviousFrame", 6, 4,
+       {{0, 0, 6, 4, Px("WWWWWW" "WWWWWW" "WWWWWW" "WWWWWW"), 1, 5},
+        {1, 1, 2, 2, Px("RRRR"), 2, 5},
+        {0, 0, 4, 3, Px("GGGG" "GGGG" "GGGG"), 3, 5},
+        {5, 3, 1, 1, Px("B"), 1, 5}}},
+      {"LoopPointAfterFrameZero", 6, 4,
+       {{0, 0, 6, 4, Px("WWWWWW" "WWWWWW" "WWWWWW" "WWWWWW"), 1, 5},
+        {0, 0, 6, 4, Px("WWWWWW" "WRRWWW" "WWWWWW" "WWWWWW"), 1, 5, -1, true, 0},
+        {0, 0, 6, 4, Px("WWWWWW" "WWRRWW" "WWWWWW" "WWWWWW"), 1, 5},
+        {0, 0, 6, 4, Px("GGGGGG" "GGGGGG" "GGGGGW" "GGGGGG"), 1, 5}}},
+      {"TransparentFrameZeroIsWipedWhole", 6, 4,
+       {{0, 0, 6, 4, Px("WWWWWW" "WRRWWW" "WRRWWW" "WWWWWW"), 1, 5, W, true, 0},
+        {5, 3, 1, 1, Px("G"), 1, 5},
+        {0, 3, 1, 1, Px("B"), 1, 5}}},
+      {"TransparentFrameAfterAClearedFrameStays", 6, 4,
+       {{0, 0, 6, 4, Px("WWWWWW" "WWWWWW" "WWWWWW" "WWWWWW"), 1, 5},
+        {1, 1, 2, 2, Px("RRRR"), 2, 5},
+        {4, 1, 1, 1, Px("R"), 1, 9, R},
+        {5, 3, 1, 1, Px("G"), 1, 5}}},
+      {"TransparentFrameTimeMovesToAFrameWithoutControl", 6, 4,
+       {{0, 0, 6, 4, Px("WWWWWW" "WRWWWW" "WWWWWW" "WWWWWW"), 1, 0, -1, false, 3},
+        {1, 1, 2, 2, Px("RRRR"), 1, 7, R, true, 5},
+        {5, 3, 1, 1, Px("G"), 1, 4}}},
+      {"TransparentLoopPointStays", 6, 4,
+       {{0, 0, 6, 4, Px("WWWWWW" "WWWWWW" "WWWWWW" "WWWWWW"), 1, 5},
+        {0, 0, 2, 2, Px("RRRR"), 1, 9, R, true, 0},
+        {5, 3, 1, 1, Px("G"), 1, 5},
+        {0, 3, 1, 1, Px("B"), 1, 5}}},
+      {"AnotherFramesTransparentIndexInUse", 6, 4,
+       {{0, 0, 6, 4, Px("WWWWWW" "WWWWWW" "WWWWWW" "WWWWWW"), 1, 5},
+        {0, 0, 1, 1, Px("R"), 1, 5, G},
+        {0, 0, 6, 4, Px("RWWWWW" "WWGWWW" "WWWWWW" "WWWWWB"), 1, 5}}},
+      {"UnusedTransparencyAndFramesWithoutControl", 6, 4,
+       {{0, 0, 6, 4, Px("WWWWWW" "WBBWWW" "WWWWWW" "WWWWWW"), 1, 5, G},
+        {2, 1, 3, 2, Px("BBRWWW"), 0, 0, -1, false},
+        {2, 1, 3, 2, Px("BBRWWG"), 0, 0, -1, false}}},
+  };
+  return cases;
+}
+
+class OptimizeKeepsPlayback : public ::testing::TestWithParam<Case> {};
+
+TEST_P(OptimizeKeepsPlayback, SameAfterEveryStepSet) {
+  const Case& c = GetParam();
+  const Bytes original = MakeAnimation(c.Width, c.Height, c.Frames);
+  TAnimgraph reference;
+  LoadInto(reference, original);
+  const std::vector<Shown> expected = Watch(reference);
+  const bool stillBefore = reference.Frames().ItemCount() == 1;
+
+  for (int steps = 0; steps <= kAllOptimizeSteps; ++steps) {
+    SCOPED_TRACE("steps 0x" + std::to_string(steps));
+    TAnimgraph image;
+    LoadInto(image, original);
+    image.OptimizeAnimation(static_cast<TOptimizeSteps>(steps), rdNone);
+    TMemoryStream saved;
+    image.SaveToStream(saved);
+    TAnimgraph optimized;
+    LoadInto(optimized, saved.Bytes());
+
+    EXPECT_EQ(LoopCountOf(optimized), LoopCountOf(reference));
+    const std::vector<Shown> shown = Watch(optimized);
+    if (stillBefore || optimized.Frames().ItemCount() == 1) {
+      // A still has no time: each picture the animation showed is the one.
+      for (const Shown& s : expected) EXPECT_EQ(s.Picture, shown.front().Picture);
+      continue;
+    }
+    ASSERT_EQ(shown.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(shown[i].Picture, expected[i].Picture) << "picture " << i;
+      EXPECT_EQ(shown[i].Units, expected[i].Units) << "picture " << i;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Animations, OptimizeKeepsPlayback, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.Name); });
+
+}  // namespace
+}  // namespace animgraph::test
