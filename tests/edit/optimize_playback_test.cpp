@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -158,6 +159,8 @@ const std::vector<Case>& Cases() {
   };
   return cases;
 }
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.Name; }
 
 class OptimizeKeepsPlayback : public ::testing::TestWithParam<Case> {};
 

@@ -1,0 +1,113 @@
+// `animgraph optimize` as a user runs it: what it prints and writes, how it
+// fails, and that the frames command draws the same pictures, for the same
+// time, from what it wrote.
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "tests/support/cli_run.h"
+
+namespace animgraph {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using test::ReadFile;
+using test::RunProgram;
+using test::RunResult;
+using test::TempDir;
+
+const std::string kCli = ANIMGRAPH_CLI_PATH;
+const std::string kCorpus = std::string(ANIMGRAPH_TEST_DATA) + "/corpus/";
+
+RunResult RunCli(const std::vector<std::string>& args) { return RunProgram(kCli, args); }
+
+struct Shown {
+  std::string Png;
+  long Units;
+};
+
+// The painted pictures of one pass with the time each stays; a picture
+// painted by several frames in a row is one entry.
+std::vector<Shown> ShownPictures(const std::string& gif, const TempDir& dir, const std::string& name) {
+  const fs::path out = dir / name;
+  RunResult frames = RunCli({"frames", gif, out.string()});
+  EXPECT_EQ(frames.status, 0) << frames.err;
+  RunResult info = RunCli({"info", "--json", gif});
+  EXPECT_EQ(info.status, 0) << info.err;
+  const json j = json::parse(info.out);
+  std::vector<Shown> shown;
+  const std::vector<std::string> files = test::Entries(out);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const json& delay = j["frames"][i]["delay"];
+    long units = delay.is_null() || delay.get<long>() == 0 ? 10 : std::max(delay.get<long>(), 3L);
+    std::string png = ReadFile(out / files[i]);
+    if (!shown.empty() && shown.back().Png == png) {
+      shown.back().Units += units;
+    } else {
+      shown.push_back({png, units});
+    }
+  }
+  return shown;
+}
+
+TEST(CliOptimize, WritesASmallerFileThatShowsTheSame) {
+  TempDir dir;
+  for (const char* name : {"animated_transparent_frame_restoreprev_loop.gif",
+                           "animated_transparent_frame_restorebackground_loop.gif", "dispose-restore-previous.gif",
+                           "fire.gif", "animated-red-blue.gif", "comment.gif"}) {
+    SCOPED_TRACE(name);
+    const std::string in = kCorpus + name;
+    const std::string out = (dir / (std::string("opt-") + name)).string();
+    RunResult run = RunCli({"optimize", in, out});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::uintmax_t before = fs::file_size(in), after = fs::file_size(out);
+    EXPECT_TRUE(std::regex_search(run.out, std::regex(": " + std::to_string(before) + " bytes\n")));
+    EXPECT_TRUE(std::regex_search(run.out, std::regex(": " + std::to_string(after) + " bytes \\(")));
+
+    const json inInfo = json::parse(RunCli({"info", "--json", in}).out);
+    const json outInfo = json::parse(RunCli({"info", "--json", out}).out);
+    EXPECT_EQ(outInfo["loop_count"], inInfo["loop_count"]);
+    const std::vector<Shown> expected = ShownPictures(in, dir, std::string("in-") + name);
+    const std::vector<Shown> shown = ShownPictures(out, dir, std::string("out-") + name);
+    ASSERT_EQ(shown.size(), expected.size());
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      EXPECT_TRUE(shown[i].Png == expected[i].Png) << "picture " << i;
+      // A still has no time to keep.
+      if (outInfo["frames"].size() > 1) EXPECT_EQ(shown[i].Units, expected[i].Units) << "picture " << i;
+    }
+  }
+}
+
+TEST(CliOptimize, StepsChooseWhatIsDone) {
+  TempDir dir;
+  const std::string in = kCorpus + "comment.gif", out = (dir / "out.gif").string();
+  // Without drop the comment stays.
+  ASSERT_EQ(RunCli({"optimize", "--steps", "trim,diff,pack", in, out}).status, 0);
+  EXPECT_NE(ReadFile(out).find("Hello World!"), std::string::npos);
+  ASSERT_EQ(RunCli({"optimize", "--steps", "drop", in, out}).status, 0);
+  EXPECT_EQ(json::parse(RunCli({"info", "--json", out}).out)["frames"][0]["extensions"], json::array());
+}
+
+TEST(CliOptimize, FailuresNameTheFileAndExitNonZero) {
+  TempDir dir;
+  const std::string out = (dir / "out.gif").string();
+  RunResult bad = RunCli({"optimize", "--steps", "trim,squash", kCorpus + "comment.gif", out});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.err.find("squash"), std::string::npos);
+
+  const std::string missing = (dir / "missing.gif").string();
+  RunResult gone = RunCli({"optimize", missing, out});
+  EXPECT_EQ(gone.status, 1);
+  EXPECT_EQ(gone.err.rfind("animgraph: " + missing + ": ", 0), 0u) << gone.err;
+  EXPECT_FALSE(fs::exists(out));
+}
+
+}  // namespace
+}  // namespace animgraph

@@ -1,0 +1,310 @@
+// The optimization steps one by one, the frame operations they use, their
+// progress and failure, and the optimized form data.
+
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "gif/application_extension.h"
+#include "gif/document.h"
+#include "gif/graphic_control_extension.h"
+#include "gif/text_extension.h"
+#include "tests/render/render_fixture.h"
+#include "tests/support/failure_of.h"
+
+namespace animgraph::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::Each;
+
+constexpr TOptimizeSteps kTrim = OptimizeStepBit(opTrimTransparent);
+constexpr TOptimizeSteps kDiff = OptimizeStepBit(opDiffFrames);
+constexpr TOptimizeSteps kDrop = OptimizeStepBit(opDropRedundant);
+constexpr TOptimizeSteps kReduce = OptimizeStepBit(opColorReduction);
+
+std::vector<std::string> ExtensionNames(const TGIFSubImage& frame) {
+  std::vector<std::string> names;
+  for (int e = 0; e < frame.Extensions().ItemCount(); ++e) names.push_back(frame.Extensions().ExtensionAt(e)->ClassName());
+  return names;
+}
+
+std::vector<int> PixelsOf(const TGIFSubImage& frame) {
+  return std::vector<int>(frame.Pixels(), frame.Pixels() + frame.PixelCount());
+}
+
+struct Progress {
+  int Stage;
+  int Percent;
+};
+
+TEST(Optimize, ImageWithoutFramesIsLeftAloneWithoutProgress) {
+  TAnimgraph image;
+  int notifications = 0;
+  image.OnProgress = [&](TObject*, TProgressStage, std::uint8_t, bool, const TRect&, const std::string&) {
+    ++notifications;
+  };
+  image.OptimizeAnimation(kAllOptimizeSteps, rdNone);
+  EXPECT_EQ(notifications, 0);
+}
+
+TEST(Optimize, CustomPaletteIsRefusedOnlyWithoutDropAndTheEndReportsFailure) {
+  const Bytes gif = MakeAnimation(2, 1, {{0, 0, 2, 1, {R, G}}, {0, 0, 2, 1, {G, R}}});
+  TAnimgraph all;
+  LoadInto(all, gif);
+  EXPECT_EQ(FailureOf([&] { all.OptimizeAnimation(kAllOptimizeSteps, rdCustomPalette); }), "");
+
+  TAnimgraph reduceOnly;
+  LoadInto(reduceOnly, gif);
+  std::vector<Progress> progress;
+  reduceOnly.OnProgress = [&](TObject*, TProgressStage stage, std::uint8_t percent, bool, const TRect&,
+                              const std::string& caption) {
+    EXPECT_EQ(caption, "Optimizing...");
+    progress.push_back({stage, percent});
+  };
+  EXPECT_EQ(FailureOf([&] { reduceOnly.OptimizeAnimation(kReduce, rdCustomPalette); }), "Invalid reduction method");
+  ASSERT_EQ(progress.size(), 2u);
+  EXPECT_EQ(progress.front().Stage, psStarting);
+  EXPECT_EQ(progress.back().Stage, psEnding);
+  EXPECT_EQ(progress.back().Percent, 0);
+}
+
+TEST(Optimize, RunningProgressCountsSixStepsPerFrame) {
+  // Two frames: 12 steps planned, 2 of them passed over without packing.
+  TAnimgraph image;
+  LoadInto(image, MakeAnimation(2, 1, {{0, 0, 2, 1, {R, G}, 1, 5, B}, {0, 0, 2, 1, {G, R}, 1, 5, B}}));
+  std::vector<int> running;
+  int last = -1;
+  image.OnProgress = [&](TObject*, TProgressStage stage, std::uint8_t percent, bool, const TRect&,
+                         const std::string&) {
+    if (stage == psRunning) running.push_back(percent);
+    if (stage == psEnding) last = percent;
+  };
+  image.OptimizeAnimation(kAllOptimizeSteps & ~OptimizeStepBit(opPackColorTables), rdNone);
+  // 3/12 and 4/12: both transparent indices unused; 5/12 the disposal
+  // pass, 6/12 diff; trim finds no transparent frame; 10/12 the extensions.
+  EXPECT_THAT(running, ElementsAre(25, 33, 42, 50, 83));
+  EXPECT_EQ(last, 100);
+}
+
+TEST(Optimize, UnusedTransparentIndexIsDropped) {
+  TAnimgraph image;
+  LoadInto(image, MakeAnimation(2, 1, {{0, 0, 2, 1, {R, G}, 1, 5, B}, {0, 0, 2, 1, {B, R}, 1, 5, B}}));
+  image.OptimizeAnimation(kDrop, rdNone);
+  EXPECT_FALSE(image.Frames().FrameAt(0)->HasTransparency());
+  EXPECT_TRUE(image.Frames().FrameAt(1)->HasTransparency());
+}
+
+TEST(Optimize, TrimCropsToTheVisiblePixels) {
+  TAnimgraph image;
+  std::vector<int> pixels(100, B);
+  pixels[7 * 10 + 3] = R;
+  LoadInto(image, MakeAnimation(10, 10, {{0, 0, 10, 10, pixels, 1, 5, B}}));
+  TGIFSubImage& frame = *image.Frames().FrameAt(0);
+  frame.TrimToContent();
+  EXPECT_EQ(frame.FrameBounds(), (TRect{3, 7, 4, 8}));
+  EXPECT_THAT(PixelsOf(frame), ElementsAre(R));
+  EXPECT_EQ(image.Width(), 10);
+}
+
+TEST(Optimize, TrimLeavesARestoreToBackgroundFrameWhole) {
+  // Its disposal clears its rectangle: a smaller one would leave the rest.
+  TAnimgraph image;
+  LoadInto(image, MakeAnimation(3, 1, {{0, 0, 3, 1, {B, R, B}, 2, 5, B}}));
+  image.Frames().FrameAt(0)->TrimToContent();
+  EXPECT_EQ(image.Frames().FrameAt(0)->FrameBounds(), (TRect{0, 0, 3, 1}));
+}
+
+TEST(Optimize, WhollyTransparentFrameIsResetByTrim) {
+  TAnimgraph image;
+  LoadInto(image, MakeAnimation(3, 1, {{1, 0, 2, 1, {B, B}, 1, 5, B}}));
+  TGIFSubImage& frame = *image.Frames().FrameAt(0);
+  frame.TrimToContent();
+  EXPECT_TRUE(frame.IsEmpty());
+  EXPECT_EQ(frame.ControlExt(), nullptr);
+  EXPECT_EQ(frame.Left(), 1);
+}
+
+TEST(Optimize, WhollyTransparentFrameHandsItsTimeAndLoopToItsNeighbours) {
+  // Frame 1 shows nothing new: it goes, frame 0 (without control block,
+  // so 10 units) gets its 7 units, frame 2 its (second) looping extension.
+  TAnimgraph image;
+  LoadInto(image, MakeAnimation(3, 1, {{0, 0, 3, 1, {R, G, R}, 1, 0, -1, false, 2},
+                                       {0, 0, 2, 1, {B, B}, 1, 7, B, true, 4},
+                                       {2, 0, 1, 1, {G}, 1, 5}}));
+  image.OptimizeAnimation(kTrim, rdNone);
+  ASSERT_EQ(image.Frames().ItemCount(), 2);
+  ASSERT_NE(image.Frames().FrameAt(0)->ControlExt(), nullptr);
+  EXPECT_EQ(image.Frames().FrameAt(0)->ControlExt()->FrameDelay(), 17);
+  const TGIFSubImage& next = *image.Frames().FrameAt(1);
+  ASSERT_THAT(ExtensionNames(next), ElementsAre("TGIFAppExtNSLoop", "TGIFGraphicControlExtension"));
+  EXPECT_EQ(static_cast<const TGIFAppExtNSLoop*>(next.Extensions().ExtensionAt(0))->FLoopCount, 4);
+}
+
+TEST(Optimize, WhollyTransparentFrameStaysWhereItWouldChangeThePicture) {
+  struct Row {
+    const char* Why;
+    std::vector<FrameSpec> Frames;
+  };
+  const std::vector<Row> rows = {
+      {"first frame shows the background", {{0, 0, 2, 1, {B, B}, 1, 5, B}, {0, 0, 1, 1, {R}}}},
+      {"it clears itself", {{0, 0, 2, 1, {R, G}}, {0, 0, 2, 1, {B, B}, 2, 5, B}, {0, 0, 1, 1, {R}}}},
+      {"the frame before is cleared", {{0, 0, 2, 1, {R, G}, 2}, {0, 0, 2, 1, {B, B}, 1, 5, B}, {0, 0, 1, 1, {R}}}},
+      {"later passes start at it", {{0, 0, 2, 1, {R, G}}, {0, 0, 2, 1, {B, B}, 1, 5, B, true, 0}, {0, 0, 1, 1, {R}}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Why);
+    TAnimgraph image;
+    LoadInto(image, MakeAnimation(2, 1, row.Frames));
+    const int frames = image.Frames().ItemCount();
+    image.OptimizeAnimation(kTrim, rdNone);
+    EXPECT_EQ(image.Frames().ItemCount(), frames);
+  }
+}
+
+TEST(Optimize, DiffMakesARepeatedFrameTransparent) {
+  TAnimgraph image;
+  LoadInto(image, MakeAnimation(2, 2, {{0, 0, 2, 2, {R, G, B, W}, 1, 5, -1, false}, {0, 0, 2, 2, {R, G, B, W}, 1, 5, -1, false}}));
+  image.OptimizeAnimation(kDiff, rdNone);
+  const TGIFSubImage& first = *image.Frames().FrameAt(0);
+  const TGIFSubImage& second = *image.Frames().FrameAt(1);
+  EXPECT_THAT(PixelsOf(first), ElementsAre(R, G, B, W));
+  EXPECT_EQ(first.ControlExt(), nullptr);
+  ASSERT_NE(second.ControlExt(), nullptr);
+  ASSERT_TRUE(second.HasTransparency());
+  // The 4-entry table had no room left for an unused index: black was added.
+  EXPECT_EQ(image.GlobalColors().Count(), 5);
+  EXPECT_EQ(second.ControlExt()->TransparentIndex(), 4);
+  EXPECT_THAT(PixelsOf(second), Each(4));
+}
+
+TEST(Optimize, DiffComparesWithTheFrameThatStaysOnScreen) {
+  const std::vector<int> picture = {R, G, B, W};
+  struct Row {
+    const char* Why;
+    std::vector<FrameSpec> Frames;
+    bool Masked;
+  };
+  const std::vector<Row> rows = {
+      {"after a cleared frame", {{0, 0, 2, 2, picture, 2}, {0, 0, 2, 2, picture}}, false},
+      {"past restore-to-previous frames",
+       {{0, 0, 2, 2, picture}, {0, 0, 1, 1, {B}, 3}, {1, 0, 1, 1, {B}, 3}, {0, 0, 2, 2, picture}},
+       true},
+      {"restore-to-previous back to frame 0", {{0, 0, 2, 2, picture, 3}, {0, 0, 1, 1, {B}, 3}, {0, 0, 2, 2, picture}}, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Why);
+    TAnimgraph image;
+    LoadInto(image, MakeAnimation(2, 2, row.Frames));
+    image.OptimizeAnimation(kDiff, rdNone);
+    const TGIFSubImage& last = *image.Frames().FrameAt(image.Frames().ItemCount() - 1);
+    EXPECT_EQ(last.HasTransparency(), row.Masked);
+    if (!row.Masked) EXPECT_THAT(PixelsOf(last), ElementsAreArray(picture));
+  }
+}
+
+TEST(Optimize, TransparentIndexOfAnotherFrameIsReusedOnlyWhenUnused) {
+  for (bool usesGreen : {false, true}) {
+    SCOPED_TRACE(usesGreen ? "frame shows green" : "frame never shows green");
+    TAnimgraph image;
+    LoadInto(image, MakeAnimation(2, 1, {{0, 0, 2, 1, {R, R}},
+                                         {0, 0, 1, 1, {R}, 1, 5, G},
+                                         {0, 0, 2, 1, {R, usesGreen ? G : B}}}));
+    image.OptimizeAnimation(kDiff, rdNone);
+    const TGIFSubImage& last = *image.Frames().FrameAt(2);
+    ASSERT_TRUE(last.HasTransparency());
+    EXPECT_EQ(last.ControlExt()->TransparentIndex(), usesGreen ? 4 : G);
+    EXPECT_EQ(image.GlobalColors().Count(), usesGreen ? 5 : 4);
+  }
+}
+
+TEST(Optimize, ClearingDisposalNeedsTheFrameInsideAnOpaqueNextFrame) {
+  struct Row {
+    const char* Why;
+    std::vector<FrameSpec> Frames;
+    int Disposal;  // of frame 0 afterwards
+  };
+  const std::vector<Row> rows = {
+      {"inside the next", {{1, 0, 1, 1, {R}, 2, 5}, {0, 0, 3, 1, {G, G, G}}}, 0},
+      {"inside the next, restore previous", {{1, 0, 1, 1, {R}, 3, 5}, {0, 0, 3, 1, {G, G, G}, 2}}, 0},
+      {"the next inside it", {{0, 0, 3, 1, {R, R, R}, 2, 5}, {1, 0, 1, 1, {G}}}, 2},
+      {"the next is transparent", {{1, 0, 1, 1, {R}, 2, 5}, {0, 0, 3, 1, {G, B, G}, 1, 5, B}}, 2},
+      {"the next restores to previous", {{1, 0, 1, 1, {R}, 2, 5}, {0, 0, 3, 1, {G, G, G}, 3}}, 2},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Why);
+    TAnimgraph image;
+    LoadInto(image, MakeAnimation(3, 1, row.Frames));
+    image.OptimizeAnimation(kDrop, rdNone);
+    ASSERT_NE(image.Frames().FrameAt(0)->ControlExt(), nullptr);
+    EXPECT_EQ(image.Frames().FrameAt(0)->ControlExt()->FrameDisposal(), row.Disposal);
+  }
+}
+
+TEST(Optimize, DropRemovesWhatPlaybackDoesNotNeed) {
+  // Loops on frames 1 and 2: the first one is where later passes start, and
+  // stays; comments, plain text and unknown application data go; a control
+  // block that only says "delay 0, keep" goes.
+  GifBytes gif;
+  gif.Header(2, 1, 0x81).Colors(4);
+  auto loop = [&](int count) { gif.Raw({0x21, 0xFF, 11}).Text("NETSCAPE2.0").Raw({3, 1}).Word(count).Raw({0}); };
+  gif.Comment("made by hand").Control(1 << 2, 0).Descriptor(0, 0, 2, 1).ImageData(2, {1, 2}, 2, 1);
+  loop(3);
+  gif.Raw({0x21, 0xFF, 11}).Text("XTRADATA1.0").Raw({2, 7, 7, 0});
+  gif.Raw({0x21, 0x01, 12, 0, 0, 0, 0, 2, 0, 1, 0, 1, 1, 1, 0, 2}).Text("hi").Raw({0});
+  gif.Control(1 << 2, 5).Descriptor(0, 0, 2, 1).ImageData(2, {2, 1}, 2, 1);
+  loop(5);
+  gif.Control(0, 0, 0).Descriptor(0, 0, 2, 1).ImageData(2, {3, 1}, 2, 1);
+  gif.Comment("trailing").Trailer();
+  TAnimgraph image;
+  LoadInto(image, gif.Get());
+  ASSERT_EQ(image.Frames().ItemCount(), 4);
+
+  image.OptimizeAnimation(kDrop, rdNone);
+  ASSERT_EQ(image.Frames().ItemCount(), 3);
+  EXPECT_TRUE(ExtensionNames(*image.Frames().FrameAt(0)).empty());
+  EXPECT_THAT(ExtensionNames(*image.Frames().FrameAt(1)), ElementsAre("TGIFAppExtNSLoop", "TGIFGraphicControlExtension"));
+  EXPECT_TRUE(ExtensionNames(*image.Frames().FrameAt(2)).empty());
+}
+
+TEST(Optimize, StillLosesItsControlBlockUnlessItIsTransparentOrWaits) {
+  struct Row {
+    int Flags;
+    bool Kept;
+  };
+  for (const Row& row : {Row{2 << 2, false}, Row{3 << 2 | 1, true}, Row{1 << 2 | 2, true}}) {
+    SCOPED_TRACE("flags " + std::to_string(row.Flags));
+    GifBytes gif;
+    gif.Header(2, 1, 0x81).Colors(4).Control(row.Flags, 50, 3).Descriptor(0, 0, 2, 1).ImageData(2, {3, 1}, 2, 1);
+    TAnimgraph image;
+    LoadInto(image, gif.Trailer().Get());
+    image.OptimizeAnimation(kDrop, rdNone);
+    EXPECT_EQ(image.Frames().FrameAt(0)->ControlExt() != nullptr, row.Kept);
+  }
+}
+
+TEST(Optimize, FormDataIsOptimizedOnlyWhenAsked) {
+  std::vector<int> first(256, R), second(256, R);
+  for (int i = 0; i < 256; i += 3) first[i] = second[i] = G;
+  second[100] = B;
+  const Bytes gif = MakeAnimation(16, 16, {{0, 0, 16, 16, first, 1, 5}, {0, 0, 16, 16, second, 1, 5}});
+  std::size_t sizes[2];
+  for (bool optimize : {false, true}) {
+    TAnimgraph image;
+    LoadInto(image, gif);
+    OptimizeFormData = optimize;
+    TMemoryStream data;
+    image.WriteFormData(data);
+    OptimizeFormData = false;
+    sizes[optimize] = data.Bytes().size();
+    // Only the pixel that changed is kept when asked.
+    EXPECT_EQ(image.Frames().FrameAt(1)->Width(), optimize ? 1 : 16);
+  }
+  EXPECT_LT(sizes[1], sizes[0]);
+}
+
+}  // namespace
+}  // namespace animgraph::test
