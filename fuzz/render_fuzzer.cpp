@@ -1,6 +1,7 @@
 // Draws whatever loads from arbitrary bytes: the painter plays one pass into
 // a bitmap (threaded, honouring transparency, as `animgraph frames` does),
-// and the first frame is drawn stretched and tiled. Nothing may fault.
+// and the first frame is drawn stretched and tiled, then dithered. Nothing may
+// fault.
 
 #include <cstddef>
 #include <cstdint>
@@ -51,6 +52,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     first->DrawFrame(small.Canvas(), TRect{0, 0, 16, 16}, true, false);
     first->DrawFrame(small.Canvas(), TRect{-3, -2, 16, 16}, true, true);
+  } catch (const Exception&) {
+  }
+
+  // Dithered onto the color cube, as on a palette display: every pixel value
+  // and transparent index looked up in the frame's table.
+  image.SetPaintFlags(0x02C7);
+  first = image.Frames().FrameAt(0);
+  try {
+    first->DrawFrame(small.Canvas(), TRect{0, 0, 16, 16}, true, false);
   } catch (const Exception&) {
   }
   return 0;
