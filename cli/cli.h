@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "gif/types.h"
 #include "platform/color.h"
 
 namespace animgraph {
@@ -19,6 +20,26 @@ int RunRecode(const std::string& inName, const std::string& outName, bool rle);
 // Loads IN, optimizes it by steps (reduction none), saves it LZW-coded to
 // OUT and prints both sizes.
 int RunOptimize(const std::string& inName, const std::string& outName, std::uint8_t steps);
+
+struct ConvertOptions {
+  TReductionMethod Method = rdOctree;
+  int Bits = 8;
+  TDitherKind Dither = dtFloydSteinberg;
+  std::string PaletteFile;  // the palette of rdCustomPalette: a GIF's global or first local table
+  unsigned Delay = 10;      // per frame of an animation, in 10 ms units
+  unsigned Loop = 0;        // 0: forever
+  bool Rle = false;
+  std::vector<std::string> Inputs;
+  std::string Output;
+};
+// Each PNG, BMP or ICO input becomes one frame, each GIF input gives all its
+// frames; more than one frame make an animation.
+int RunConvert(const ConvertOptions& options);
+// The names the command knows the methods and dither kinds by.
+std::optional<TReductionMethod> ReductionMethodNamed(const std::string& name);
+std::optional<TDitherKind> DitherKindNamed(const std::string& name);
+std::vector<std::string> ReductionMethodNames();
+std::vector<std::string> DitherKindNames();
 int RunBench(const std::vector<std::string>& fileNames, double seconds);
 // One pass of the animation over background, each painted frame written to
 // outDir as frame_000.png, frame_001.png, ...

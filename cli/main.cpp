@@ -47,6 +47,49 @@ int main(int argc, char** argv) {
   optimize->add_option("IN", optimizeIn, "GIF file to read")->required();
   optimize->add_option("OUT", optimizeOut, "GIF file to write (replaced only when the save succeeds)")->required();
 
+  animgraph::cli::ConvertOptions convertOptions;
+  std::string methodName = "octree", ditherName = "floyd-steinberg";
+  std::vector<std::string> convertFiles;
+  CLI::App* convert = app.add_subcommand("convert", "Make a GIF of PNG, BMP, ICO and GIF pictures");
+  convert->footer(
+      "Each PNG, BMP or ICO input becomes one frame; a GIF input gives all its frames. More than one frame\n"
+      "make an animation: every frame gets the delay, the first the loop count.\n"
+      "Methods: " + [] {
+        std::string all;
+        for (const std::string& n : animgraph::cli::ReductionMethodNames()) all += (all.empty() ? "" : ", ") + n;
+        return all;
+      }() + "\nDithers: " + [] {
+        std::string all;
+        for (const std::string& n : animgraph::cli::DitherKindNames()) all += (all.empty() ? "" : ", ") + n;
+        return all;
+      }());
+  auto named = [](auto lookup, const char* what) {
+    return CLI::Validator(
+        [lookup, what](std::string& text) {
+          return lookup(text) ? std::string() : std::string("unknown ") + what + " '" + text + "'";
+        },
+        "NAME");
+  };
+  convert->add_option("--method", methodName, "Color reduction of pictures that are not paletted")
+      ->check(named(animgraph::cli::ReductionMethodNamed, "method"))
+      ->capture_default_str();
+  convert->add_option("--bits", convertOptions.Bits, "Bits per pixel of the octree palette (2^N colors)")
+      ->check(CLI::Range(0, 8))
+      ->capture_default_str();
+  convert->add_option("--palette", convertOptions.PaletteFile,
+                      "GIF whose global table, else first local table, is the palette of --method custom");
+  convert->add_option("--dither", ditherName, "Dithering used with the reduction")
+      ->check(named(animgraph::cli::DitherKindNamed, "dither"))
+      ->capture_default_str();
+  convert->add_option("--delay", convertOptions.Delay, "Delay of each frame of an animation, in 10 ms units")
+      ->check(CLI::Range(0, 65535))
+      ->capture_default_str();
+  convert->add_option("--loop", convertOptions.Loop, "Times an animation plays; 0 = forever")
+      ->check(CLI::Range(0, 65535))
+      ->capture_default_str();
+  convert->add_flag("--rle", convertOptions.Rle, "Run-length code the image data instead of LZW");
+  convert->add_option("FILES", convertFiles, "INPUT... OUT.gif")->required();
+
   std::vector<std::string> benchFiles;
   double seconds = 1.0;
   CLI::App* bench = app.add_subcommand("bench", "Time loading and saving of GIF files");
@@ -93,6 +136,19 @@ int main(int argc, char** argv) {
   if (*info) return RunInfo(infoFile, json);
   if (*recode) return RunRecode(inFile, outFile, rle);
   if (*optimize) return RunOptimize(optimizeIn, optimizeOut, *ParseOptimizeSteps(steps));
+
+  if (*convert) {
+    if (convertFiles.size() < 2) {
+      std::cerr << "animgraph: convert: wants at least one INPUT and then OUT.gif\n";
+      return 2;
+    }
+    convertOptions.Method = *ReductionMethodNamed(methodName);
+    convertOptions.Dither = *DitherKindNamed(ditherName);
+    convertOptions.Output = convertFiles.back();
+    convertFiles.pop_back();
+    convertOptions.Inputs = convertFiles;
+    return RunConvert(convertOptions);
+  }
   if (*frames) return RunFrames(framesFile, framesDir, *ParseHexColor(background));
   if (*play) {
     if (!headless) {

@@ -1,0 +1,298 @@
+// animgraph convert: PNG, BMP, ICO and GIF pictures into one GIF, reduced to
+// palettes by the library's import.
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cli/cli.h"
+#include "color/reduce.h"
+#include "edit/import.h"
+#include "gif/application_extension.h"
+#include "gif/document.h"
+#include "gif/graphic_control_extension.h"
+#include "gif/messages.h"
+#include "platform/bitmap.h"
+#include "platform/exception.h"
+#include "platform/icon.h"
+#include "platform/png.h"
+#include "platform/stream.h"
+
+namespace animgraph::cli {
+namespace {
+
+const std::vector<std::pair<std::string, TReductionMethod>> kMethods{
+    {"none", rdNone},         {"system20", rdSystem20},   {"halftone", rdHalftone256},
+    {"systemgray", rdSystemGray}, {"monochrome", rdMonochrome}, {"grayscale", rdGrayScale},
+    {"webcube", rdWebCube},   {"octree", rdOctree},       {"octree-system", rdOctreeWithSystem},
+    {"custom", rdCustomPalette},
+};
+
+const std::vector<std::pair<std::string, TDitherKind>> kDithers{
+    {"nearest", dtNearest}, {"floyd-steinberg", dtFloydSteinberg}, {"stucki", dtStucki},
+    {"sierra", dtSierra},   {"jarvis", dtJarvisJudiceNinke},       {"stevenson-arce", dtStevensonArce},
+    {"burkes", dtBurkes},
+};
+
+enum class TPictureKind { Gif, Png, Bmp, Ico, Unknown };
+
+// By the first bytes, whatever the file is called.
+TPictureKind KindOf(const std::vector<std::uint8_t>& b) {
+  auto starts = [&](std::initializer_list<std::uint8_t> magic) {
+    return b.size() >= magic.size() && std::equal(magic.begin(), magic.end(), b.begin());
+  };
+  if (starts({'G', 'I', 'F', '8'})) return TPictureKind::Gif;
+  if (starts({0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A})) return TPictureKind::Png;
+  if (starts({'B', 'M'})) return TPictureKind::Bmp;
+  if (starts({0, 0, 1, 0})) return TPictureKind::Ico;
+  return TPictureKind::Unknown;
+}
+
+bool IsIndexed(const TBitmap& bitmap) {
+  return bitmap.PixelFormat() == pf1bit || bitmap.PixelFormat() == pf4bit || bitmap.PixelFormat() == pf8bit;
+}
+
+bool AnyBitSet(const TPixelMap* mask) {
+  if (mask == nullptr) return false;
+  for (int y = 0; y < mask->Height(); ++y)
+    for (int x = 0; x < mask->Width(); ++x)
+      if (mask->Row(y)[x >> 3] & (0x80 >> (x & 7))) return true;
+  return false;
+}
+
+class TConverter {
+ public:
+  explicit TConverter(const ConvertOptions& options) : FOptions(options) {
+    FImage.ReductionMethod = options.Method;
+    FImage.ReductionBits = options.Bits;
+    FImage.DitherKind = options.Dither;
+    FImage.EncodingKind = options.Rle ? enRLE : enLZW;
+  }
+
+  // Each prints its own failure and answers false.
+  bool LoadPalette();
+  bool AddInput(const std::string& name);
+  bool Save();
+
+ private:
+  void AddBitmap(TBitmap& bitmap, const std::string& name);
+  void AddIcon(TIcon& icon, const std::string& name);
+  void AddGif(TStream& stream, const std::string& name);
+  void WarnWhenMaskIgnored(bool wanted, const std::string& name);
+  void GrowScreen(int width, int height);
+  void Animate();
+
+  const ConvertOptions& FOptions;
+  TAnimgraph FImage;
+  TPaletteHandle FPalette;  // rdCustomPalette only
+};
+
+bool TConverter::LoadPalette() {
+  if (FOptions.Method != rdCustomPalette) return true;
+  if (FOptions.PaletteFile.empty()) {
+    PrintError("convert", "--method custom needs --palette FILE");
+    return false;
+  }
+  TAnimgraph source;
+  if (!LoadImage(source, FOptions.PaletteFile)) return false;
+  const TGIFColorMap* table = source.GlobalColors().Count() > 0 ? &source.GlobalColors() : nullptr;
+  for (int i = 0; table == nullptr && i < source.Frames().ItemCount(); ++i)
+    if (source.Frames().FrameAt(i)->LocalColors().Count() > 0) table = &source.Frames().FrameAt(i)->LocalColors();
+  if (table == nullptr) {
+    PrintError(FOptions.PaletteFile, sNoColorTable);
+    return false;
+  }
+  FPalette = table->MakePaletteHandle();
+  return true;
+}
+
+bool TConverter::AddInput(const std::string& name) {
+  try {
+    TMemoryStream bytes;
+    bytes.LoadFromFile(name);
+    switch (KindOf(bytes.Bytes())) {
+      case TPictureKind::Gif:
+        AddGif(bytes, name);
+        break;
+      case TPictureKind::Png: {
+        TBitmap bitmap;
+        LoadBitmapFromPNG(bitmap, bytes);
+        AddBitmap(bitmap, name);
+        break;
+      }
+      case TPictureKind::Bmp: {
+        TBitmap bitmap;
+        bitmap.LoadFromStream(bytes);
+        AddBitmap(bitmap, name);
+        break;
+      }
+      case TPictureKind::Ico: {
+        TIcon icon;
+        icon.LoadFromStream(bytes);
+        AddIcon(icon, name);
+        break;
+      }
+      case TPictureKind::Unknown:
+        PrintError(name, "Not a PNG, BMP, ICO or GIF picture");
+        return false;
+    }
+  } catch (...) {
+    PrintError(name, CurrentExceptionMessage());
+    return false;
+  }
+  return true;
+}
+
+void TConverter::AddBitmap(TBitmap& bitmap, const std::string& name) {
+  const bool wanted = bitmap.GetTransparent() && AnyBitSet(bitmap.MakeMask().get());
+  if (FOptions.Method == rdCustomPalette && !IsIndexed(bitmap)) {
+    // The import reduces with the image's settings, which hold no palette:
+    // the bitmap arrives reduced already, with its mask.
+    std::unique_ptr<TBitmap> reduced =
+        ReduceBitmapColors(bitmap, rdCustomPalette, FOptions.Dither, FOptions.Bits, FPalette.get());
+    if (bitmap.GetTransparent()) {
+      reduced->SetMask(bitmap.MakeMask());
+      reduced->SetTransparent(true);
+    }
+    FImage.AddFrame(reduced.get());
+  } else {
+    FImage.AddFrame(&bitmap);
+  }
+  WarnWhenMaskIgnored(wanted, name);
+}
+
+void TConverter::AddIcon(TIcon& icon, const std::string& name) {
+  if (FOptions.Method == rdCustomPalette) {
+    TBitmap bitmap;
+    DrawGraphicToBitmap(bitmap, icon);
+    bitmap.SetMask(std::make_unique<TPixelMap>(*icon.Mask()));
+    bitmap.SetTransparent(true);
+    AddBitmap(bitmap, name);
+    return;
+  }
+  const bool wanted = AnyBitSet(icon.Mask());
+  FImage.AddFrame(&icon);
+  WarnWhenMaskIgnored(wanted, name);
+}
+
+void TConverter::AddGif(TStream& stream, const std::string& name) {
+  TAnimgraph source;
+  source.OnParseWarning = [&name](TObject*, int, const std::string& message) {
+    PrintError(name, "warning: " + message);
+  };
+  source.LoadFromStream(stream);
+  GrowScreen(source.GetWidth(), source.GetHeight());
+  for (int i = 0; i < source.Frames().ItemCount(); ++i) {
+    TGIFSubImage& from = *source.Frames().FrameAt(i);
+    if (from.IsEmpty()) continue;
+    auto frame = std::make_unique<TGIFSubImage>(&FImage);
+    frame->Assign(&from);
+    // A frame copy takes the local table only; a frame drawn with the
+    // global table takes a copy of it as its own.
+    if (frame->LocalColors().Count() == 0) frame->LocalColors().Assign(&source.GlobalColors());
+    const int right = frame->Left() + frame->Width(), bottom = frame->Top() + frame->Height();
+    FImage.AddFrame(std::move(frame));
+    GrowScreen(right, bottom);
+  }
+}
+
+void TConverter::WarnWhenMaskIgnored(bool wanted, const std::string& name) {
+  const TAnimgraphList& frames = FImage.Frames();
+  if (!wanted || frames.FrameAt(frames.ItemCount() - 1)->HasTransparency()) return;
+  PrintError(name,
+             "warning: transparency ignored: the frame's color table is full (with --method octree, --bits 7 "
+             "leaves room)");
+}
+
+void TConverter::GrowScreen(int width, int height) {
+  if (width > FImage.GetWidth()) FImage.SetWidth(width);
+  if (height > FImage.GetHeight()) FImage.SetHeight(height);
+}
+
+void TConverter::Animate() {
+  TAnimgraphList& frames = FImage.Frames();
+  if (frames.ItemCount() < 2) return;
+  for (int i = 0; i < frames.ItemCount(); ++i) {
+    TGIFSubImage& frame = *frames.FrameAt(i);
+    TGIFGraphicControlExtension* control = frame.ControlExt();
+    if (control == nullptr) {
+      auto made = std::make_unique<TGIFGraphicControlExtension>(&frame);
+      control = made.get();
+      frame.Extensions().Append(std::move(made));
+    }
+    control->SetFrameDelay(static_cast<std::uint16_t>(FOptions.Delay));
+  }
+  TGIFSubImage& first = *frames.FrameAt(0);
+  TGIFExtensionList& extensions = first.Extensions();
+  for (int i = 0; i < extensions.ItemCount(); ++i)
+    if (auto* loop = dynamic_cast<TGIFAppExtNSLoop*>(extensions.ExtensionAt(i))) {
+      loop->FLoopCount = static_cast<std::uint16_t>(FOptions.Loop);
+      return;
+    }
+  // The looping extension goes first, where players look for it.
+  std::vector<std::unique_ptr<TGIFItem>> rest;
+  while (extensions.ItemCount() > 0) {
+    TGIFItem* item = extensions.ItemAt(0);
+    extensions.Detach(item);
+    rest.emplace_back(item);
+  }
+  auto loop = std::make_unique<TGIFAppExtNSLoop>(&first);
+  loop->FLoopCount = static_cast<std::uint16_t>(FOptions.Loop);
+  extensions.Append(std::move(loop));
+  for (auto& item : rest) extensions.Append(std::move(item));
+}
+
+bool TConverter::Save() {
+  if (FImage.Frames().ItemCount() == 0) {
+    PrintError(FOptions.Output, "No frames to write");
+    return false;
+  }
+  TMemoryStream encoded;
+  try {
+    Animate();
+    FImage.SaveToStream(encoded);
+  } catch (...) {
+    PrintError(FOptions.Output, CurrentExceptionMessage());
+    return false;
+  }
+  return WriteOutput(FOptions.Output, encoded.Bytes());
+}
+
+}  // namespace
+
+std::optional<TReductionMethod> ReductionMethodNamed(const std::string& name) {
+  for (const auto& [known, method] : kMethods)
+    if (known == name) return method;
+  return std::nullopt;
+}
+
+std::optional<TDitherKind> DitherKindNamed(const std::string& name) {
+  for (const auto& [known, dither] : kDithers)
+    if (known == name) return dither;
+  return std::nullopt;
+}
+
+std::vector<std::string> ReductionMethodNames() {
+  std::vector<std::string> names;
+  for (const auto& entry : kMethods) names.push_back(entry.first);
+  return names;
+}
+
+std::vector<std::string> DitherKindNames() {
+  std::vector<std::string> names;
+  for (const auto& entry : kDithers) names.push_back(entry.first);
+  return names;
+}
+
+int RunConvert(const ConvertOptions& options) {
+  TConverter converter(options);
+  if (!converter.LoadPalette()) return 1;
+  for (const std::string& input : options.Inputs)
+    if (!converter.AddInput(input)) return 1;
+  return converter.Save() ? 0 : 1;
+}
+
+}  // namespace animgraph::cli
