@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Sizes after `animgraph optimize` beside gifsicle -O2 and -O3 and the input,
+# on animations ImageMagick makes from generated content: a screen recording
+# (a window with typing and a moving pointer), a cartoon (flat colors, moving
+# shapes) and a photographic loop (a plasma picture panned under a crop).
+# Every frame is written whole, as a recorder would, so there is something
+# to optimize. The files land in $BUILD_DIR/bench-optimize/.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-build}
+case "$build" in /*) ;; *) build="$root/$build" ;; esac
+animgraph="$build/animgraph"
+out="$build/bench-optimize"
+for tool in convert gifsicle; do
+  command -v "$tool" >/dev/null || { echo "bench-optimize: $tool is missing (scripts/deps.sh installs it)" >&2; exit 1; }
+done
+[ -x "$animgraph" ] || { echo "bench-optimize: $animgraph was not built" >&2; exit 1; }
+font=DejaVu-Sans-Mono
+mkdir -p "$out"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Screen recording: 320x200, a window, a line typed one character per frame,
+# the pointer travelling over the window, a blinking caret.
+make_screen() {
+  local text="The quick brown fox jumps over the lazy dog; 0123456789"
+  local n=${#text} i
+  for ((i = 0; i <= n; i += 1)); do
+    local typed=${text:0:i}
+    local px=$((40 + i * 4)) py=$((150 - i))
+    local caret=""
+    if ((i % 2 == 0)); then caret="rectangle $((16 + i * 5)),96 $((17 + i * 5)),108"; fi
+    convert -size 320x200 xc:'#3a6ea5' \
+      -fill '#d4d0c8' -draw "rectangle 8,8 311,191" \
+      -fill '#0a246a' -draw "rectangle 11,11 308,28" \
+      -fill white -font "$font" -pointsize 11 -draw "text 16,24 'notes.txt - Editor'" \
+      -fill white -draw "rectangle 14,34 305,185" \
+      -fill black -draw "text 16,50 'Dear reader,'" -draw "text 16,66 'this line was here before.'" \
+      -draw "text 16,106 '${typed}'" ${caret:+-draw "$caret"} \
+      -fill black -draw "polygon $px,$py $px,$((py + 16)) $((px + 4)),$((py + 12)) $((px + 11)),$((py + 12))" \
+      -fill white -draw "polygon $((px + 1)),$((py + 3)) $((px + 1)),$((py + 13)) $((px + 4)),$((py + 10)) $((px + 8)),$((py + 11))" \
+      "$work/screen_$(printf %03d "$i").png"
+  done
+  convert -delay 10 -loop 0 "$work"/screen_*.png "$out/screen-recording.gif"
+}
+
+# Cartoon: 240x160, sky, ground, a sun, a bouncing ball and a sliding box.
+make_cartoon() {
+  local i
+  for ((i = 0; i < 40; i += 1)); do
+    local bx=$((10 + i * 5)) by=$((110 - (i % 10) * (10 - i % 10) * 3))
+    local sx=$((200 - i * 4))
+    convert -size 240x160 xc:'#87ceeb' \
+      -fill '#3cb043' -draw "rectangle 0,120 239,159" \
+      -fill '#ffd700' -draw "circle 200,30 200,48" \
+      -fill '#8b4513' -draw "rectangle $sx,100 $((sx + 24)),124" \
+      -fill '#e0115f' -draw "circle $bx,$by $((bx + 10)),$by" \
+      -fill white -draw "ellipse $((40 + i)),35 25,10 0,360" \
+      "$work/cartoon_$(printf %03d "$i").png"
+  done
+  convert -delay 8 -loop 0 "$work"/cartoon_*.png "$out/cartoon.gif"
+}
+
+# Photographic loop: a 400x300 plasma picture, a 200x150 crop panning over it.
+make_photo() {
+  convert -seed 7 -size 400x300 plasma:fractal -blur 0x1 "$work/plasma.png"
+  local i
+  for ((i = 0; i < 30; i += 1)); do
+    convert "$work/plasma.png" -crop "200x150+$((i * 6))+$((i * 4))" +repage "$work/photo_$(printf %03d "$i").png"
+  done
+  convert -delay 6 -loop 0 "$work"/photo_*.png "$out/photo-pan.gif"
+}
+
+make_screen
+make_cartoon
+make_photo
+
+printf '%-20s %10s %10s %12s %12s %10s\n' file input animgraph "gifsicle-O2" "gifsicle-O3" "vs -O2"
+for gif in "$out/screen-recording.gif" "$out/cartoon.gif" "$out/photo-pan.gif"; do
+  name=$(basename "$gif" .gif)
+  "$animgraph" optimize "$gif" "$out/$name.animgraph.gif" >/dev/null
+  gifsicle -O2 "$gif" -o "$out/$name.O2.gif" 2>/dev/null
+  gifsicle -O3 "$gif" -o "$out/$name.O3.gif" 2>/dev/null
+  input=$(stat -c %s "$gif")
+  ours=$(stat -c %s "$out/$name.animgraph.gif")
+  o2=$(stat -c %s "$out/$name.O2.gif")
+  o3=$(stat -c %s "$out/$name.O3.gif")
+  ratio=$(awk -v a="$ours" -v b="$o2" 'BEGIN { printf "%+.1f%%", (a / b - 1) * 100 }')
+  printf '%-20s %10d %10d %12d %12d %10s\n' "$name" "$input" "$ours" "$o2" "$o3" "$ratio"
+done
