@@ -42,6 +42,8 @@ class TWindowBackend {
   // Sleeps until input arrives, the GUI thread is woken (a synchronized call,
   // a posted message) or timeoutMs (-1: no limit) has passed.
   virtual void Wait(int timeoutMs) = 0;
+  // Ends a Wait from any thread (the GUI thread's wake hook calls it).
+  virtual void Wake() = 0;
   // Bits per pixel of the display.
   virtual int BitsPerPixel() const = 0;
   // Two left presses within this time count as a double click.

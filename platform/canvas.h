@@ -37,7 +37,10 @@ class TCanvas : public TPersistent {
   // TRANSPARENT mode for bsClear) into the context where they changed since
   // the last time, so text drawn on the handle uses them.
   HDC Handle();
-  void SetHandle(HDC handle) { FHandle = handle; }
+  void SetHandle(HDC handle) {
+    FHandle = handle;
+    FSyncedDC = nullptr;  // a new context starts with its own defaults
+  }
 
   TBrush Brush;
   TPen Pen;

@@ -197,8 +197,9 @@ class TWinControl : public TControl {
   int ControlCount() const { return static_cast<int>(FControls.size()); }
   TControl* Controls(int index) const { return FControls.at(static_cast<std::size_t>(index)); }
 
-  // Within the parent: 0 first. Setting moves the control there (others
-  // shift up); -1 takes it out of the tab order.
+  // Within the parent: 0 first. Setting moves the control there (the others
+  // keep their order); set before the control has a parent, it applies when
+  // it gets one.
   int TabOrder() const;
   void SetTabOrder(int value);
   bool TabStop() const { return FTabStop; }
@@ -246,6 +247,8 @@ class TWinControl : public TControl {
   // WM_PAINT: the control's own face; dc draws on its layer, origin at its
   // top-left, clipped to the area repainted.
   virtual void PaintWindow(HDC) {}
+  // The window's style changes without making it again.
+  void ChangeWindowStyle(std::uint32_t style) { FWindowStyle = style; }
 
  private:
   friend class TControl;
@@ -260,6 +263,7 @@ class TWinControl : public TControl {
   std::vector<TControl*> FControls;         // z-order, first at the bottom
   std::vector<TWinControl*> FTabList;       // tab order
   bool FTabStop = false;
+  int FPendingTabOrder = -2;  // asked for before the control had a parent
   int FBorderWidth = 0;
   bool FHandleAllocated = false;
   std::uint32_t FWindowStyle = 0;

@@ -11,6 +11,7 @@
 //   Application->RunFor(200);                          // painters play
 //   screen.Screenshot(*form, "/tmp/form.png");
 
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -31,6 +32,7 @@ class THeadlessBackend : public TWindowBackend {
   void Present(TForm& form, const TRect& area) override;
   bool PollEvent(TInputEvent& event) override;
   void Wait(int timeoutMs) override;
+  void Wake() override;
   int BitsPerPixel() const override { return FBitsPerPixel; }
 
   // 8 poses as a palette display (the screen's GetDeviceCaps says so too).
@@ -67,8 +69,10 @@ class THeadlessBackend : public TWindowBackend {
   void Queue(TInputEvent event, TForm* form);
   int FBitsPerPixel;
   std::vector<TWindow> FWindows;
-  std::mutex FLock;  // FEvents
+  std::mutex FLock;  // FEvents, FWoken
+  std::condition_variable FWakeSignal;
   std::deque<TInputEvent> FEvents;
+  bool FWoken = false;
   std::uint32_t FClockOffset = 0;
   int FPresentCount = 0;
   TRect FLastPresented;

@@ -74,11 +74,20 @@ SyncQueue& Sync() {
   return *queue;
 }
 
+std::atomic<TWakeHook> gWakeHook{nullptr};
+
+void CallWakeHook() {
+  if (TWakeHook hook = gWakeHook.load(std::memory_order_acquire)) hook();
+}
+
 void WakeGuiThread() {
   SyncQueue& q = Sync();
-  std::lock_guard<std::mutex> hold(q.lock);
-  ++q.wakeups;
-  q.arrived.notify_all();
+  {
+    std::lock_guard<std::mutex> hold(q.lock);
+    ++q.wakeups;
+    q.arrived.notify_all();
+  }
+  CallWakeHook();
 }
 
 // Runs the pending calls in order, each without the lock held (a call may
@@ -189,6 +198,8 @@ TThreadId GuiThreadId() { return gGuiThread.load(); }
 bool IsGuiThread() { return CurrentThreadId() == GuiThreadId(); }
 void SetGuiThread() { gGuiThread.store(CurrentThreadId()); }
 
+void SetGuiWakeHook(TWakeHook hook) { gWakeHook.store(hook, std::memory_order_release); }
+
 bool CheckSynchronize(int timeoutMs) {
   if (!IsGuiThread()) return false;
   SyncQueue& q = Sync();
@@ -215,6 +226,7 @@ void TThread::Synchronize(const std::function<void()>& method) {
     q.pendingCount = q.pending.size();
     q.arrived.notify_all();
   }
+  CallWakeHook();
   auto done = [&] { return call.done.load(std::memory_order_acquire); };
   if (!SpinFor(done)) {
     std::unique_lock<std::mutex> hold(q.lock);

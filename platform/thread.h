@@ -30,6 +30,13 @@ void SetGuiThread();
 // any call ran. Off the GUI thread it does nothing and answers false.
 bool CheckSynchronize(int timeoutMs = 0);
 
+// Called, on the calling thread, whenever something is queued for the GUI
+// thread (a synchronized call, a posted message, a thread's end), so that a
+// loop sleeping elsewhere than in CheckSynchronize (a window system's event
+// wait) wakes. It must be quick and thread-safe; null removes it.
+using TWakeHook = void (*)();
+void SetGuiWakeHook(TWakeHook hook);
+
 // A thread object. Created suspended or running; Execute is the body.
 // With FreeOnTerminate the object deletes itself after its body has ended and
 // its OnTerminate has run (on the GUI thread, as a synchronized call).
