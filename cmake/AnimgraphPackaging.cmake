@@ -306,7 +306,6 @@ License: Expat
   set(CPACK_INSTALL_PREFIX /usr)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION libdevel)
-  set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "")
   # Run-time libraries of the programs (and of a shared library) come from
   # dpkg-shlibdeps; what linking the library needs is added here.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -1,9 +1,11 @@
 #!/bin/sh
 # Builds the Debian package of the build with CPack, installs it with dpkg
-# into a scratch root and checks where its files went and what it declares.
-# Usage: deb_test.sh BUILD_DIR
+# into a scratch root, checks where its files went and what it declares, and
+# builds tests/consumer/ against what it installed.
+# Usage: deb_test.sh BUILD_DIR SOURCE_DIR LIBDIR FIXTURE.gif
 set -eu
-build=$1
+build=$1 source=$2 libdir=$3 fixture=$4
+. "$(dirname "$0")/consumer_build.sh"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -53,4 +55,7 @@ echo "Depends: $depends"
 for package in libc6 libstdc++6 libpng; do
   echo "$depends" | grep -q "$package" || complain "Depends lacks $package"
 done
-exit $fail
+[ $fail = 0 ] || exit 1
+
+mkdir "$work/consumer"
+consumer_check "$work/consumer" "$root" /usr

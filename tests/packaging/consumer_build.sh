@@ -1,0 +1,36 @@
+# Sourced by the packaging tests: consumer_check WORK ROOT PREFIX builds
+# tests/consumer/ against animgraph installed in ROOT with the prefix PREFIX
+# (ROOT is "" for a plain install, the scratch root for a Debian package),
+# twice: with find_package and with pkg-config; then runs both on $fixture.
+# Needs build, source, libdir and fixture set.
+consumer_check() {
+  work=$1 root=$2 prefix=$3
+
+  # Only the install: no source tree, no build tree on any path.
+  generator=
+  if command -v ninja >/dev/null 2>&1; then generator="-G Ninja"; fi
+  cmake -S "$source/tests/consumer" -B "$work/cmake" $generator -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_PREFIX_PATH="$root$prefix" >"$work/configure.log" 2>&1 ||
+    { cat "$work/configure.log"; echo "consumer: find_package(animgraph) failed" >&2; return 1; }
+  cmake --build "$work/cmake" || return 1
+
+  # The .pc names the prefix the package was made for; the sysroot puts the
+  # scratch root in front of its paths.
+  mkdir -p "$work/make"
+  PKG_CONFIG_PATH="$root$prefix/$libdir/pkgconfig" PKG_CONFIG_SYSROOT_DIR="$root" \
+    make -s -C "$source/tests/consumer" OUT="$work/make" || return 1
+
+  expected=$("$build/animgraph" info "$fixture" | sed -n '1s/.*screen \([0-9]*x[0-9]*\), \([0-9]*\) frames.*/\1, \2 frames/p')
+  for program in "$work/cmake/consumer" "$work/make/consumer"; do
+    out=$(LD_LIBRARY_PATH="$root$prefix/$libdir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" "$program" "$fixture" "$work/frame.png")
+    echo "$program: $out"
+    case "$out" in
+      "$expected, animgraph "*) ;;
+      *) echo "consumer: expected \"$expected, animgraph ...\"" >&2; return 1 ;;
+    esac
+    # A PNG signature: the library wrote through libpng.
+    [ "$(head -c 4 "$work/frame.png" | od -An -c | tr -d ' ')" = "211PNG" ] ||
+      { echo "consumer: $program wrote no PNG" >&2; return 1; }
+    rm -f "$work/frame.png"
+  done
+}
