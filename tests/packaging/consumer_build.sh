@@ -2,6 +2,8 @@
 # tests/consumer/ against animgraph installed in ROOT with the prefix PREFIX
 # (ROOT is "" for a plain install, the scratch root for a Debian package),
 # twice: with find_package and with pkg-config; then runs both on $fixture.
+# Every object of a static library is linked, so a dependency the package
+# leaves out fails the link.
 # Needs build, source, libdir and fixture set.
 consumer_check() {
   work=$1 root=$2 prefix=$3
@@ -10,7 +12,7 @@ consumer_check() {
   generator=
   if command -v ninja >/dev/null 2>&1; then generator="-G Ninja"; fi
   cmake -S "$source/tests/consumer" -B "$work/cmake" $generator -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_PREFIX_PATH="$root$prefix" >"$work/configure.log" 2>&1 ||
+    -DCMAKE_PREFIX_PATH="$root$prefix" -DCONSUMER_WHOLE_ARCHIVE=ON >"$work/configure.log" 2>&1 ||
     { cat "$work/configure.log"; echo "consumer: find_package(animgraph) failed" >&2; return 1; }
   cmake --build "$work/cmake" || return 1
 
@@ -18,7 +20,7 @@ consumer_check() {
   # scratch root in front of its paths.
   mkdir -p "$work/make"
   PKG_CONFIG_PATH="$root$prefix/$libdir/pkgconfig" PKG_CONFIG_SYSROOT_DIR="$root" \
-    make -s -C "$source/tests/consumer" OUT="$work/make" || return 1
+    make -s -C "$source/tests/consumer" OUT="$work/make" WHOLE_ARCHIVE=1 || return 1
 
   expected=$("$build/animgraph" info "$fixture" | sed -n '1s/.*screen \([0-9]*x[0-9]*\), \([0-9]*\) frames.*/\1, \2 frames/p')
   for program in "$work/cmake/consumer" "$work/make/consumer"; do
