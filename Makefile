@@ -1,4 +1,4 @@
-# make build | make test | make bench | make bench-render | make bench-timing | make bench-optimize | make sanitize | make tsan | make fuzz
+# make build | make test | make bench | make bench-render | make bench-timing | make bench-optimize | make bench-reduce | make sanitize | make tsan | make fuzz
 # make install [PREFIX=/usr/local] [DESTDIR=...] | make deb
 # (BUILD_DIR=... to build elsewhere)
 BUILD_DIR ?= build
@@ -6,7 +6,7 @@ BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 
-.PHONY: all deps configure build test install deb bench bench-render bench-timing bench-optimize sanitize tsan fuzz clean
+.PHONY: all deps configure build test install deb bench bench-render bench-timing bench-optimize bench-reduce sanitize tsan fuzz clean
 
 all: build
 
@@ -54,6 +54,10 @@ bench-timing: build
 # Sizes after animgraph optimize beside gifsicle -O2 and -O3, on animations ImageMagick makes.
 bench-optimize: build
 	BUILD_DIR="$(BUILD_DIR)" bench/optimize_size.sh
+
+# Color reduction of two 1920x1080 pictures, animgraph convert against ImageMagick: PSNR and time.
+bench-reduce: build
+	ANIMGRAPH="$(BUILD_DIR)/animgraph" bench/reduce_bench.sh
 
 # The whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer (build-sanitize/).
 sanitize: deps
