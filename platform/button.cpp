@@ -48,6 +48,7 @@ void TButton::CreateWnd() {
 // The focused button is the active default; while no button has the focus
 // the one marked Default is.
 void TButton::UpdateActive(TWinControl* focused) {
+  if (!HandleAllocated()) return;  // the window's first focus change decides
   const bool active = dynamic_cast<TButton*>(focused) != nullptr ? focused == this : FDefault;
   if (active == FActive) return;
   FActive = active;

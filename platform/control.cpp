@@ -94,10 +94,7 @@ void TControl::SetEnabled(bool value) {
   TForm* form = ParentForm();
   // The pointer leaves while the control can still be told; disabled, it
   // hears nothing more of the mouse.
-  if (!value && form != nullptr && form != this && form->MouseControl() == this) {
-    Perform(CM_MOUSELEAVE);
-    form->FMouseControl = nullptr;
-  }
+  if (!value && form != nullptr && form != this) form->MouseControlDisabling(this);
   FEnabled = value;
   Perform(CM_ENABLEDCHANGED);
 }

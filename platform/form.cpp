@@ -161,7 +161,10 @@ TButton* TForm::CancelButton() const {
 
 void TForm::ControlGone(TControl* control) {
   if (IsInside(FCapture, control)) FCapture = nullptr;
-  if (IsInside(FMouseControl, control)) FMouseControl = nullptr;
+  if (IsInside(FMouseControl, control)) {
+    FMouseControl = nullptr;
+    FMouseTold = false;
+  }
   if (IsInside(FLastPressControl, control)) FLastPressControl = nullptr;
   if (IsInside(FActiveControl, control)) {
     FActiveControl = nullptr;
@@ -175,7 +178,10 @@ void TForm::ControlChanged(TControl* control) {
     FCapture = nullptr;
     old->Perform(WM_CAPTURECHANGED);
   }
-  if (IsInside(FMouseControl, control)) FMouseControl = nullptr;
+  if (IsInside(FMouseControl, control)) {
+    FMouseControl = nullptr;
+    FMouseTold = false;
+  }
   if (IsInside(FActiveControl, control)) SetActiveControl(nullptr);
 }
 
@@ -202,16 +208,30 @@ TControl* TForm::ControlAt(int x, int y, bool allowDisabled) const {
   }
 }
 
-// Like the classic library: while a control holds the capture only it hears
-// of entering and leaving.
+// While a control holds the capture only it hears of entering and leaving;
+// the control under the pointer when the capture ends hears of it then.
 void TForm::UpdateMouseControl(int x, int y) {
   TControl* target = (x < 0 || y < 0) ? nullptr : ControlAt(x, y, false);
-  if (target == FMouseControl) return;
   auto tell = [&](TControl* c) { return c != nullptr && c->Enabled() && (FCapture == nullptr || FCapture == c); };
-  TControl* old = FMouseControl;
-  FMouseControl = target;
-  if (tell(old)) old->Perform(CM_MOUSELEAVE);
-  if (FMouseControl == target && tell(target)) target->Perform(CM_MOUSEENTER);
+  if (target != FMouseControl) {
+    TControl* old = FMouseControl;
+    const bool told = FMouseTold;
+    FMouseControl = target;
+    FMouseTold = false;
+    if (told && tell(old)) old->Perform(CM_MOUSELEAVE);
+  }
+  if (FMouseControl == target && !FMouseTold && tell(target)) {
+    FMouseTold = true;
+    target->Perform(CM_MOUSEENTER);
+  }
+}
+
+void TForm::MouseControlDisabling(TControl* control) {
+  if (FMouseControl != control) return;
+  const bool told = FMouseTold;
+  FMouseControl = nullptr;
+  FMouseTold = false;
+  if (told) control->Perform(CM_MOUSELEAVE);
 }
 
 void TForm::SendMouse(std::uint32_t message, const TInputEvent& event) {

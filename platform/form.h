@@ -88,6 +88,7 @@ class TForm : public TCustomControl {
   void NotePaintPending() { FPaintPending = true; }
   void ControlGone(TControl* control);
   void ControlChanged(TControl* control);  // disabled or hidden
+  void MouseControlDisabling(TControl* control);
   void ComposeArea(const TRect& area);
   void ComposeChild(TWinControl& control, const TRect& area, int ox, int oy);
   TControl* ControlAt(int x, int y, bool allowDisabled) const;
@@ -104,6 +105,7 @@ class TForm : public TCustomControl {
   TWinControl* FActiveControl = nullptr;
   TControl* FCapture = nullptr;
   TControl* FMouseControl = nullptr;
+  bool FMouseTold = false;  // FMouseControl has had its CM_MOUSEENTER
   TPoint FLastMouse{-1, -1};
   std::uint32_t FMouseButtons = 0;
   // Double clicks: the last left press.
