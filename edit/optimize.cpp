@@ -202,13 +202,14 @@ bool TGIFSubImage::CanAddTransparency() {
 int TGIFSubImage::ObtainTransparentIndex() {
   if (FLocalColors.Count() > 0) return FLocalColors.AppendColor(0);
   // Another frame's transparent index in the global table serves only when
-  // no pixel of this frame shows that color.
+  // no pixel of this frame shows that color (and the table holds it).
   const TAnimgraphList& frames = FOwnerImage->Frames();
+  const int global = FOwnerImage->GlobalColors().Count();
   for (int f = 0; f < frames.ItemCount(); ++f) {
     const TGIFSubImage* other = frames.FrameAt(f);
     if (other == this || !other->FHasTransparency || other->FLocalColors.Count() > 0) continue;
     const std::uint8_t index = other->FControlExt->TransparentIndex();
-    if (!UsesIndex(*this, index)) return index;
+    if (index < global && !UsesIndex(*this, index)) return index;
   }
   return FOwnerImage->GlobalColors().AppendColor(0);
 }

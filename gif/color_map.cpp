@@ -69,7 +69,9 @@ void RemapFrame(TGIFSubImage& frame, const TColorIndexMap& map) {
   }
   if (frame.HasTransparency() && frame.ControlExt() != nullptr) {
     TGIFGraphicControlExtension& control = *frame.ControlExt();
-    control.SetTransparentIndex(map[control.TransparentIndex()]);
+    // An index past the table maps to itself, like the pixels that carry it;
+    // the checked setter would turn it into 0 and make entry 0 transparent.
+    control.ControlBlock().TransparentIndex = map[control.TransparentIndex()];
   }
 }
 

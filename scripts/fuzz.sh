@@ -37,7 +37,7 @@ cmake --build "$build" --target $harnesses
 # Inputs larger than these only slow the harness down without new paths.
 max_len() {
   case "$1" in
-    load_save_fuzzer | render_fuzzer) echo 16384 ;;
+    load_save_fuzzer | render_fuzzer | optimize_fuzzer) echo 16384 ;;
     lzw_fuzzer) echo 8192 ;;
     *) echo 4096 ;;
   esac
@@ -54,7 +54,7 @@ for h in $harnesses; do
   mkdir -p "$work" "$artifacts"
   cp "$root/fuzz/corpus/$h"/* "$work"/
   # The test fixtures, earlier findings among them, are whole-file seeds too.
-  if [ "$h" = load_save_fuzzer ] || [ "$h" = render_fuzzer ]; then
+  if [ "$h" = load_save_fuzzer ] || [ "$h" = render_fuzzer ] || [ "$h" = optimize_fuzzer ]; then
     (cd "$root/tests/data" && find . -name '*.gif' -size -64k) | while read -r f; do
       cp "$root/tests/data/$f" "$work/$(echo "${f#./}" | tr / _)"
     done

@@ -386,6 +386,19 @@ TEST(ColorMapSort, UnusedTransparentColorIsKeptAndItsIndexFollows) {
   }
 }
 
+// A transparent index past the table matches no color; sorting must not
+// move it onto entry 0 and make that color transparent.
+TEST(ColorMapSort, TransparentIndexPastTheTableStaysPastIt) {
+  WatchedImage w;
+  TGIFSubImage* frame = AddFrame(w.Image, PixelsWithUses({1, 3}));
+  Fill(frame->LocalColors(), {kRed, kGreen});
+  MakeTransparent(*frame, 1);
+  frame->ControlExt()->ControlBlock().TransparentIndex = 255;
+  EXPECT_TRUE(frame->LocalColors().OptimizeOrder());
+  EXPECT_EQ(frame->ControlExt()->TransparentIndex(), 255);
+  EXPECT_THAT(w.Messages(), IsEmpty());
+}
+
 TEST(ColorMapSort, GlobalTableOfAnImageWithoutFramesIsNotOptimized) {
   TAnimgraph image;
   Fill(image.GlobalColors(), {kRed, kGreen, kBlue});
