@@ -1,5 +1,7 @@
-// The SDL2 window system: one SDL window, renderer and streaming texture per
-// form; the form's surface is uploaded where it changed.
+// The SDL2 window system: one SDL window per form. The form's surface is
+// copied into the window's own surface where it changed and only those
+// rectangles are sent to the display: no renderer, so no GL context and its
+// threads (with one, every frame of a glyph cost a full-window render).
 
 #include <SDL.h>
 
@@ -62,14 +64,9 @@ class TSDLBackend : public TWindowBackend {
     }
     std::uint32_t flags = SDL_WINDOW_SHOWN | (form.Resizable() ? SDL_WINDOW_RESIZABLE : 0);
     if (form.BorderStyle() == bsNone) flags |= SDL_WINDOW_BORDERLESS;
-    TWindow w{&form, nullptr, nullptr, nullptr};
+    TWindow w{&form, nullptr};
     w.Window = SDL_CreateWindow(form.Caption().c_str(), x, y, std::max(1, form.Width()), std::max(1, form.Height()),
                                 flags);
-    if (w.Window != nullptr) w.Renderer = SDL_CreateRenderer(w.Window, -1, 0);
-    if (w.Renderer == nullptr && w.Window != nullptr) w.Renderer = SDL_CreateRenderer(w.Window, -1, SDL_RENDERER_SOFTWARE);
-    if (w.Renderer != nullptr)
-      w.Texture = SDL_CreateTexture(w.Renderer, SDL_PIXELFORMAT_BGR24, SDL_TEXTUREACCESS_STREAMING,
-                                    std::max(1, form.Width()), std::max(1, form.Height()));
     FWindows.push_back(w);
   }
 
@@ -89,17 +86,22 @@ class TSDLBackend : public TWindowBackend {
   void Present(TForm& form, const TRect& area) override {
     TWindow* w = Find(form);
     TPixelMap* pixels = form.Surface().Handle();
-    if (w == nullptr || w->Texture == nullptr || pixels == nullptr) return;
-    int tw = 0, th = 0;
-    SDL_QueryTexture(w->Texture, nullptr, nullptr, &tw, &th);
-    const int right = std::min({area.Right, pixels->Width(), tw});
-    const int bottom = std::min({area.Bottom, pixels->Height(), th});
+    if (w == nullptr || w->Window == nullptr || pixels == nullptr || pixels->BitsPerPixel() != 24) return;
+    // The window surface goes stale when the window changes; asking again is cheap.
+    SDL_Surface* target = SDL_GetWindowSurface(w->Window);
+    if (target == nullptr) return;
+    const int right = std::min({area.Right, pixels->Width(), target->w});
+    const int bottom = std::min({area.Bottom, pixels->Height(), target->h});
     const int left = std::max(0, area.Left), top = std::max(0, area.Top);
     if (left >= right || top >= bottom) return;
     SDL_Rect rect{left, top, right - left, bottom - top};
-    SDL_UpdateTexture(w->Texture, &rect, pixels->Row(top) + left * 3, pixels->Stride());
-    SDL_RenderCopy(w->Renderer, w->Texture, nullptr, nullptr);
-    SDL_RenderPresent(w->Renderer);
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(pixels->Row(top) + left * 3, rect.w, rect.h, 24,
+                                                             pixels->Stride(), SDL_PIXELFORMAT_BGR24);
+    if (source == nullptr) return;
+    SDL_Rect at = rect;
+    SDL_BlitSurface(source, nullptr, target, &at);
+    SDL_FreeSurface(source);
+    SDL_UpdateWindowSurfaceRects(w->Window, &rect, 1);
   }
 
   bool PollEvent(TInputEvent& event) override {
@@ -135,15 +137,11 @@ class TSDLBackend : public TWindowBackend {
   struct TWindow {
     TForm* Form;
     SDL_Window* Window;
-    SDL_Renderer* Renderer;
-    SDL_Texture* Texture;
   };
 
   static void Release(TWindow& w) {
-    if (w.Texture != nullptr) SDL_DestroyTexture(w.Texture);
-    if (w.Renderer != nullptr) SDL_DestroyRenderer(w.Renderer);
     if (w.Window != nullptr) SDL_DestroyWindow(w.Window);
-    w = {w.Form, nullptr, nullptr, nullptr};
+    w.Window = nullptr;
   }
 
   TWindow* Find(const TForm& form) {
@@ -212,6 +210,8 @@ class TSDLBackend : public TWindowBackend {
 std::unique_ptr<TWindowBackend> CreateSDLBackend(std::string& whyNot) {
   // Ctrl+C ends the program as usual instead of becoming an SDL quit event.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // Window surfaces without a GL context behind them.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     whyNot = std::string("SDL2 cannot open a display: ") + SDL_GetError();
     return nullptr;
