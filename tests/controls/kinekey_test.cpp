@@ -168,6 +168,16 @@ TEST_F(KinekeyTest, GlyphAndCaptionCentredTogether) {
   EXPECT_EQ(GlyphColor(*Button), kRed);
 }
 
+TEST_F(KinekeyTest, CaptionFollowsTheButtonsFont) {
+  if (FontFileFor(Button->Font().LogFont()).empty()) GTEST_SKIP() << "no font file";
+  ShowForm();
+  const TRect small = Button->CaptionRect();
+  Button->Font().SetHeight(-20);
+  Settle();
+  EXPECT_GT(Button->CaptionRect().Height(), small.Height());
+  EXPECT_GT(Button->CaptionRect().Width(), small.Width());
+}
+
 TEST_F(KinekeyTest, PainterFrameRepaintsOnlyTheGlyph) {
   LoadGlyphs(*Button);
   ShowForm();
