@@ -58,7 +58,7 @@ TKinekey::~TKinekey() {
 
 void TKinekey::CreateParams(TCreateParams& params) {
   TButton::CreateParams(params);
-  params.Style = (params.Style & ~BS_TYPEMASK) | BS_OWNERDRAW;
+  params.Style |= BS_OWNERDRAW;
 }
 
 void TKinekey::SetButtonStyle(bool isDefault) {
