@@ -230,6 +230,22 @@ TEST_F(KinekeyTest, HoverSwapsImagesAndRestartsFromFrameZero) {
   EXPECT_EQ(GlyphColor(*Button), kRed);
 }
 
+TEST_F(KinekeyTest, GlyphTallerThanTheButtonStillAnimates) {
+  // Its rectangle reaches past the client area, so no paint's clip equals
+  // it: every frame repaints the face, clipped to what the glyph shows.
+  auto full = [](int color) { return std::vector<int>(20 * 60, color); };
+  TMemoryStream tall = FormData(test::MakeAnimation(
+      20, 60, {{0, 0, 20, 60, full(test::B), 1, kDelayUnits}, {0, 0, 20, 60, full(test::W), 1, kDelayUnits}}));
+  Button->GlyphMouseOver().ReadFormData(tall);
+  ShowForm();
+  const TPoint c = Centre(*Button);
+  Screen->MouseMove(c.X, c.Y);
+  Settle();
+  EXPECT_GT(Button->GlyphRect().Bottom, Button->Height());
+  EXPECT_EQ(GlyphColor(*Button), kBlue);
+  EXPECT_TRUE(WaitForGlyphColor(*Button, kWhite));
+}
+
 TEST_F(KinekeyTest, EmptyHoverPictureShowsNoGlyph) {
   LoadGlyphs(*Button, false);
   ShowForm();
