@@ -1,4 +1,4 @@
-# make build | make test | make bench | make bench-render | make bench-timing | make bench-optimize | make bench-reduce | make sanitize | make tsan | make fuzz
+# make demo | make build | make test | make bench | make bench-render | make bench-timing | make bench-optimize | make bench-reduce | make sanitize | make tsan | make fuzz
 # make install [PREFIX=/usr/local] [DESTDIR=...] | make deb
 # (BUILD_DIR=... to build elsewhere)
 BUILD_DIR ?= build
@@ -6,7 +6,7 @@ BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 
-.PHONY: all deps configure build test install deb bench bench-render bench-timing bench-optimize bench-reduce sanitize tsan fuzz clean
+.PHONY: all deps configure build test demo install deb bench bench-render bench-timing bench-optimize bench-reduce sanitize tsan fuzz clean
 
 all: build
 
@@ -28,6 +28,11 @@ build: configure
 
 test: build
 	cd "$(BUILD_DIR)" && ctest --output-on-failure -j2
+
+# The Kinekey Demo in a window; without a display, a headless tour that saves
+# screenshots in $(BUILD_DIR)/demo/.
+demo: build
+	"$(BUILD_DIR)/kinekey-demo"
 
 # The library, its headers, the programs, the CMake package and the pkg-config
 # file under PREFIX (DESTDIR, when set, is put in front of every path).

@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     }
     const auto shots = RunHeadlessTour(*form, *headless, tourDirectory);
     delete form;  // stops the glyphs' painters before the library goes
-    for (const std::string& path : shots) std::cout << path << '\n';
+    for (const std::string& path : shots) std::cout << std::filesystem::proximate(path).string() << '\n';
   } catch (const std::exception& e) {
     std::cerr << "kinekey-demo: " << e.what() << std::endl;
     return 1;
