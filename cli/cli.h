@@ -47,6 +47,9 @@ int RunFrames(const std::string& fileName, const std::string& outDir, TColor bac
 // Plays at real speed into an off-screen window for `seconds` (repeating),
 // or until the painter ends; with trace, "frame INDEX MS" per painted frame.
 int RunPlayHeadless(const std::string& fileName, std::optional<double> seconds, bool trace);
+// Plays in a window of the image's size times scale (at least 64 x 64) until
+// the window is closed; fails without a display.
+int RunPlayWindow(const std::string& fileName, int scale);
 
 // RRGGBB in hex, nothing else.
 std::optional<TColor> ParseHexColor(const std::string& text);

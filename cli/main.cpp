@@ -117,11 +117,19 @@ int main(int argc, char** argv) {
   std::string playFile;
   CLI::App* play = app.add_subcommand("play", "Play the animation at real speed");
   play->footer(
-      "Without --seconds play ends when the animation does: after the passes its loop count asks for, or\n"
-      "after one pass when it loops forever. With --seconds it repeats until the time is up.");
-  play->add_flag("--headless", headless, "Play into an off-screen bitmap (the only form built so far)");
-  play->add_option("--seconds", playSeconds, "Play this long, repeating")->check(CLI::Range(0.001, 3.0e6));
-  play->add_flag("--trace", trace, "Print \"frame INDEX MS\" for each painted frame, MS since play started");
+      "In a window the animation repeats as its looping extension says; the window stays until it is closed.\n"
+      "With --headless and without --seconds play ends when the animation does: after the passes its loop\n"
+      "count asks for, or after one pass when it loops forever. With --seconds it repeats until the time is up.");
+  int scale = 1;
+  CLI::Option* headlessFlag = play->add_flag("--headless", headless, "Play into an off-screen bitmap instead of a window");
+  play->add_option("--seconds", playSeconds, "Play this long, repeating")
+      ->check(CLI::Range(0.001, 3.0e6))
+      ->needs(headlessFlag);
+  play->add_flag("--trace", trace, "Print \"frame INDEX MS\" for each painted frame, MS since play started")
+      ->needs(headlessFlag);
+  play->add_option("--scale", scale, "Draw the window's picture N times larger")
+      ->check(CLI::Range(1, 16))
+      ->excludes(headlessFlag);
   play->add_option("FILE", playFile, "GIF file")->required();
 
   try {
@@ -151,10 +159,7 @@ int main(int argc, char** argv) {
   }
   if (*frames) return RunFrames(framesFile, framesDir, *ParseHexColor(background));
   if (*play) {
-    if (!headless) {
-      std::cerr << "animgraph: play: the windowed player is not built yet; use --headless\n";
-      return 2;
-    }
+    if (!headless) return RunPlayWindow(playFile, scale);
     return RunPlayHeadless(playFile, playSeconds, trace);
   }
   return RunBench(benchFiles, seconds);

@@ -154,6 +154,9 @@ TEST(CliFrames, UsageErrorsExitTwo) {
       {"frames", "--background", "12345g", gif, out},   {"frames", "--background", "1234567", gif, out},
       {"frames", "--background", "", gif, out},         {"frames", gif},
       {"play", "--headless", "--seconds", "0", gif},    {"play", "--headless"},
+      {"play", "--scale", "0", gif},                    {"play", "--scale", "17", gif},
+      {"play", "--headless", "--scale", "2", gif},      {"play", "--seconds", "1", gif},
+      {"play", "--trace", gif},
   };
   for (const auto& args : cases) {
     std::string shown;
@@ -163,9 +166,6 @@ TEST(CliFrames, UsageErrorsExitTwo) {
     EXPECT_FALSE(run.err.empty()) << shown;
     EXPECT_FALSE(fs::exists(out)) << shown;
   }
-  RunResult windowed = RunCli({"play", gif});
-  EXPECT_EQ(windowed.status, 2);
-  EXPECT_EQ(windowed.err, "animgraph: play: the windowed player is not built yet; use --headless\n");
 }
 
 TEST(CliFrames, FailuresNameTheFileAndExitOne) {
