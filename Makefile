@@ -1,4 +1,4 @@
-# make demo | make build | make test | make bench | make bench-render | make bench-timing | make bench-optimize | make bench-reduce | make sanitize | make tsan | make fuzz
+# make demo | make build | make test | make bench | make bench-render | make bench-timing | make bench-demo | make bench-optimize | make bench-reduce | make sanitize | make tsan | make fuzz
 # make install [PREFIX=/usr/local] [DESTDIR=...] | make deb
 # (BUILD_DIR=... to build elsewhere)
 BUILD_DIR ?= build
@@ -6,7 +6,7 @@ BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 
-.PHONY: all deps configure build test demo install deb bench bench-render bench-timing bench-optimize bench-reduce sanitize tsan fuzz clean
+.PHONY: all deps configure build test demo install deb bench bench-render bench-timing bench-demo bench-optimize bench-reduce sanitize tsan fuzz clean
 
 all: build
 
@@ -51,6 +51,10 @@ bench: build
 bench-render: build
 	@test -x "$(BUILD_DIR)/animgraph_render_bench" || { echo "animgraph_render_bench was not built (is libgif-dev installed?)" >&2; exit 1; }
 	"$(BUILD_DIR)/animgraph_render_bench"
+
+# The Kinekey Demo's CPU use in a window under Xvfb, both glyphs animating.
+bench-demo: build
+	sh bench/demo_idle_cpu.sh "$(BUILD_DIR)/kinekey-demo"
 
 # How a threaded painter keeps time, and its CPU use between frames.
 bench-timing: build
