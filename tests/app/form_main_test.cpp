@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/form_main.h"
+#include "gif/startup.h"
 #include "gif/types.h"
 #include "platform/application.h"
 #include "platform/bitmap.h"
@@ -234,6 +235,40 @@ TEST_F(FormMainTest, AnimationRepaintsOnlyTheGlyph) {
   }
   EXPECT_GT(Screen->PresentCount() - start, 5);
   EXPECT_GT(checked, 5);
+}
+
+TEST(FormMainOnPaletteDisplay, GlyphsAreDitheredOntoTheColorCube) {
+  const bool savedPalette = IsPaletteDisplay, savedDither = AutoDitherActive;
+  THeadlessBackend& screen = UseHeadlessBackend(8);
+  Application->ResetTerminated();
+  {
+    TAnimgraphLibrary library;  // tests the display: 8 bits make it a palette display
+    ASSERT_TRUE(AutoDitherActive);
+    auto* form = new TFormMain(Application);
+    form->Show();
+    Application->RunFor(100);
+    // The standing glyph of the second button: every pixel either the face
+    // or a color of the 6 x 6 x 6 cube.
+    const TKinekey& other = *form->Kinekey2;
+    const TRect g = other.GlyphRect();
+    const TColor face = ColorToRGB(clBtnFace);
+    int cube = 0, other_colors = 0;
+    for (int y = g.Top; y < g.Bottom; ++y) {
+      const std::uint8_t* row = form->Surface().ScanLine(other.Top() + y);
+      for (int x = g.Left; x < g.Right; ++x) {
+        const std::uint8_t* p = row + 3 * (other.Left() + x);
+        if (RGB(p[2], p[1], p[0]) == face) continue;
+        const bool onCube = p[0] % 51 == 0 && p[1] % 51 == 0 && p[2] % 51 == 0;
+        (onCube ? cube : other_colors) += 1;
+      }
+    }
+    EXPECT_GT(cube, 500);
+    EXPECT_EQ(other_colors, 0);
+    delete form;
+  }
+  screen.SetBitsPerPixel(24);
+  IsPaletteDisplay = savedPalette;
+  AutoDitherActive = savedDither;
 }
 
 }  // namespace
