@@ -135,7 +135,9 @@ TEST(CliConvert, AnimationGetsOneControlBlockPerFrameAndOneLoop) {
       for (int x = 0; x < from.Width(); ++x) {
         const bool clear = from.HasTransparency() && from.PixelAt(x, y) == from.ControlExt()->TransparentIndex();
         ASSERT_EQ(to.HasTransparency() && to.PixelAt(x, y) == to.ControlExt()->TransparentIndex(), clear);
-        if (!clear) ASSERT_EQ(ColorAt(to, x, y), ColorAt(from, x, y)) << i << ": " << x << "," << y;
+        if (!clear) {
+          ASSERT_EQ(ColorAt(to, x, y), ColorAt(from, x, y)) << i << ": " << x << "," << y;
+        }
       }
   }
   // The icon's clear corner.

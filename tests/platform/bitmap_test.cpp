@@ -263,6 +263,34 @@ TEST(GfxBitmap, DrawStretchesAndLeavesTransparentPixels) {
   EXPECT_EQ(mask->Row(0)[0] & 0xE0, 0xA0);
 }
 
+TEST(GfxBitmap, AnExplicitMaskWinsOverTheTransparentColor) {
+  // Two pixels of one color, only the second of them masked.
+  TBitmap picture;
+  picture.SetPixelFormat(pf24bit);
+  picture.SetSize(2, 1);
+  picture.Canvas().SetPixel(0, 0, kDark);
+  picture.Canvas().SetPixel(1, 0, kDark);
+  TBitmapHandle mask = CreateBitmap(2, 1, 1, 1, nullptr);
+  mask->Row(0)[0] = 0x40;
+  picture.SetMask(std::move(mask));
+  picture.SetTransparent(true);
+  picture.SetPixelFormat(pf8bit);  // a conversion keeps it
+  TBitmap copy;
+  copy.Assign(&picture);
+  TBitmap target;
+  target.SetSize(2, 1);
+  target.Canvas().Brush.Color = kLight;
+  target.Canvas().FillRect({0, 0, 2, 1});
+  target.Canvas().Draw(0, 0, copy);
+  EXPECT_EQ(target.Canvas().Pixel(0, 0), copy.Canvas().Pixel(0, 0));
+  EXPECT_EQ(target.Canvas().Pixel(1, 0), kLight);
+
+  EXPECT_THROW(copy.SetMask(CreateBitmap(3, 1, 1, 1, nullptr)), EInvalidGraphicOperation);
+  copy.SetSize(3, 1);  // a new size drops it: the transparent color speaks again
+  EXPECT_FALSE(copy.HasExplicitMask());
+  EXPECT_EQ(copy.MakeMask()->Row(0)[0] & 0xE0, 0xC0) << "both pixels have the bottom-left color";
+}
+
 TEST(GfxBitmap, MonochromePicturesDrawInTheirOwnColors) {
   TBitmap mono;
   mono.SetPixelFormat(pf1bit);

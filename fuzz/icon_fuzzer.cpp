@@ -1,0 +1,39 @@
+// Reads arbitrary bytes as an .ico file; whatever loads is drawn and
+// imported into a frame (drawn on a bitmap, reduced, its mask applied) and
+// the image saved. Nothing may fault, and no header may ask for more memory
+// than its image could fill.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "gif/document.h"
+#include "platform/bitmap.h"
+#include "platform/exception.h"
+#include "platform/icon.h"
+#include "platform/stream.h"
+
+using namespace animgraph;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  TIcon icon;
+  TBytesViewStream stream(data, size);
+  try {
+    icon.LoadFromStream(stream);
+  } catch (const Exception&) {
+    return 0;
+  }
+  TBitmap target;
+  target.SetSize(icon.Width() + 2, icon.Height() + 1);
+  target.Canvas().StretchDraw(TRect{1, 0, icon.Width() / 2 + 1, icon.Height() + 1}, icon);
+
+  TAnimgraph image;
+  image.ReductionMethod = size % 2 ? rdOctree : rdWebCube;
+  image.DitherKind = size % 3 ? dtNearest : dtFloydSteinberg;
+  try {
+    image.AddFrame(&icon);
+    TMemoryStream saved;
+    image.SaveToStream(saved);
+  } catch (const Exception&) {
+  }
+  return 0;
+}
