@@ -72,7 +72,12 @@ TWindowBackend& TApplication::Backend() {
       FBackendNote = "no display (DISPLAY is not set)";
     }
   }
-  if (backend == nullptr) backend = std::make_unique<THeadlessBackend>();
+  if (backend == nullptr) {
+    // A palette display can be asked for, to see dithered drawing.
+    const char* bits = std::getenv("ANIMGRAPH_HEADLESS_BITS");
+    const int depth = bits != nullptr && std::atoi(bits) > 0 && std::atoi(bits) <= 32 ? std::atoi(bits) : 24;
+    backend = std::make_unique<THeadlessBackend>(depth);
+  }
   SetBackend(std::move(backend));
   return *FBackend;
 }

@@ -67,7 +67,8 @@ class TApplication : public TComponent {
   bool RunUntilIdle(int maxMs = 2000);
 
   // The backend, picked on first use: ANIMGRAPH_BACKEND=headless or =sdl
-  // asks for one; otherwise SDL2 when it opens a display, else headless.
+  // asks for one; otherwise SDL2 when it opens a display, else headless
+  // (with ANIMGRAPH_HEADLESS_BITS bits per pixel, 24 unless set).
   TWindowBackend& Backend();
   // "sdl" or "headless".
   const char* BackendName() { return Backend().Name(); }

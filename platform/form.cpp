@@ -323,8 +323,16 @@ void TForm::HandleInput(const TInputEvent& event) {
 }
 
 bool TForm::PaintPending() {
+  // A paint that waits (an image waiting for its first frame serves
+  // synchronized calls) must not start another one inside itself.
+  if (FPainting) return false;
   FPaintPending = false;
   if (!FWindowOpen) return false;
+  FPainting = true;
+  struct TDone {
+    bool& Flag;
+    ~TDone() { Flag = false; }
+  } done{FPainting};
   if (FSurface.Width() != Width() || FSurface.Height() != Height()) {
     FSurface.SetSize(Width(), Height());
     FDirty = {0, 0, Width(), Height()};

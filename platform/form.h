@@ -102,6 +102,7 @@ class TForm : public TCustomControl {
   TPosition FPosition = poDesigned;
   bool FWindowOpen = false;
   bool FPaintPending = false;
+  bool FPainting = false;
   TWinControl* FActiveControl = nullptr;
   TControl* FCapture = nullptr;
   TControl* FMouseControl = nullptr;
