@@ -17,7 +17,7 @@ set -euo pipefail
 ANIMGRAPH=${ANIMGRAPH:-build/animgraph}
 ROUNDS=${ROUNDS:-7}
 for tool in convert compare; do
-  command -v "$tool" >/dev/null || { echo "reduce_bench: needs ImageMagick ($tool)" >&2; exit 1; }
+  "$tool" -version 2>/dev/null | grep ImageMagick >/dev/null || { echo "reduce_bench: needs ImageMagick's $tool" >&2; exit 1; }
 done
 [ -x "$ANIMGRAPH" ] || { echo "reduce_bench: no $ANIMGRAPH (build first)" >&2; exit 1; }
 

@@ -150,7 +150,8 @@ TEST(CliConvert, AnimationGetsOneControlBlockPerFrameAndOneLoop) {
 TEST(CliConvert, FullTableWarnsThatTheMaskIsIgnored) {
   // 300 colors and a clear column: octree at 8 bits fills all 256 entries.
   TempDir dir;
-  if (RunProgram("convert", {"-version"}).status != 0) GTEST_SKIP() << "ImageMagick is not installed";
+  if (RunProgram("convert", {"-version"}).out.find("ImageMagick") == std::string::npos)
+    GTEST_SKIP() << "ImageMagick is not installed";
   const std::string opaque = WritePng(dir, "opaque.png", 40, 40, 300);
   // Our PNG writer keeps no alpha: ImageMagick clears column 0.
   const std::string rgba = dir / "clear.png";

@@ -34,7 +34,7 @@ TEST(ConvertOracle, OutputDecodesWithGiflibAndImageMagick) {
   const std::string png = dir / "in.png";
   SaveBitmapToPNGFile(picture, png);
   const std::string gif = std::string(ANIMGRAPH_TEST_DATA) + "/corpus/animated_loop.gif";
-  const bool haveMagick = RunProgram("identify", {"-version"}).status == 0;
+  const bool haveMagick = RunProgram("identify", {"-version"}).out.find("ImageMagick") != std::string::npos;
 
   const std::vector<std::vector<std::string>> options{
       {},
