@@ -152,6 +152,11 @@ TEST(Import, FailuresAndEmptySources) {
   EXPECT_EQ(FailureOf([&] { frame.Assign(&source); }), "Color table overflow");
   EXPECT_EQ(progress.back(), std::make_pair(static_cast<int>(psEnding), 0));
 
+  // The descriptor holds 16 bits: a wider picture is refused, not cut.
+  TBitmap wide;
+  MakeIndexed(wide, pf8bit, 65536, 1, {kRed}, std::vector<int>(65536, 0));
+  EXPECT_EQ(FailureOf([&] { frame.Assign(&wide); }), "Image width too small for contained frames");
+
   TBitmap empty;
   frame.Assign(&empty);
   EXPECT_EQ(frame.Width(), 0);
