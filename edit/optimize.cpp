@@ -310,7 +310,11 @@ void TAnimgraph::OptimizeAnimation(TOptimizeSteps steps, TReductionMethod method
           // Whatever the frame leaves behind, an opaque next frame that covers
           // it paints over; after a restore-to-previous next frame the
           // frame itself would come back.
-          if (shared == frame->FrameBounds() && !next->IsEmpty() && PlayedDisposal(*next) <= dsRestoreBackground) {
+          // A restore-to-previous frame after one of the undefined disposals
+          // is never drawn; with its disposal cleared it would be.
+          const bool drawn = disposal != dsRestorePrevious || i == 0 || PlayedDisposal(*FFrames.FrameAt(i - 1)) <= dsRestorePrevious;
+          if (drawn && shared == frame->FrameBounds() && !next->IsEmpty() &&
+              PlayedDisposal(*next) <= dsRestoreBackground) {
             TGIFExtensionList& list = frame->Extensions();
             for (int e = 0; e < list.ItemCount(); ++e) {
               if (auto* control = dynamic_cast<TGIFGraphicControlExtension*>(list.ExtensionAt(e))) {

@@ -1,7 +1,7 @@
 // Optimizes whatever loads from arbitrary bytes, with a step set taken from
 // the input's size, then saves and loads the result. Nothing may fault, and
 // small animations must play the same pictures, for the same time, over two
-// passes before and after.
+// passes as they do saved without optimizing.
 
 #include <algorithm>
 #include <cstddef>
@@ -104,15 +104,27 @@ void Load(TAnimgraph& image, const std::uint8_t* data, std::size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // The baseline is what loads back from a plain save: saving alone already
+  // joins an extensions-only frame to the frame after it.
+  TMemoryStream baseline;
+  {
+    TAnimgraph loaded;
+    Load(loaded, data, size);
+    if (loaded.Empty()) return 0;
+    try {
+      loaded.SaveToStream(baseline);
+    } catch (const Exception&) {
+      return 0;
+    }
+  }
   TAnimgraph original;
-  Load(original, data, size);
-  if (original.Empty()) return 0;
+  Load(original, baseline.Bytes().data(), baseline.Bytes().size());
   const bool play = Playable(original);
   std::vector<Shown> expected;
   if (play) expected = Watch(original);
 
   TAnimgraph image;
-  Load(image, data, size);
+  Load(image, baseline.Bytes().data(), baseline.Bytes().size());
   const auto steps = static_cast<TOptimizeSteps>(size % 32 == 0 ? kAllOptimizeSteps : size % 32);
   image.OptimizeAnimation(steps, rdNone);
   TMemoryStream saved;
