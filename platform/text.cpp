@@ -37,26 +37,31 @@ std::string DebianFallback(TFontStyles style) {
   return {};
 }
 
+// A configuration of its own for each (cached) look-up, freed after it:
+// fontconfig's process-wide one is never freed.
 std::string FontconfigMatch(const TLogFont& font) {
-  if (!FcInit()) return {};
+  FcConfig* config = FcInitLoadConfigAndFonts();
+  if (config == nullptr) return {};
   FcPattern* pattern = FcPatternCreate();
-  if (pattern == nullptr) return {};
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(font.FaceName.c_str()));
-  FcPatternAddInteger(pattern, FC_WEIGHT, (font.Style & fsBold) ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-  FcPatternAddInteger(pattern, FC_SLANT, (font.Style & fsItalic) ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
   std::string file;
-  if (match != nullptr) {
-    FcChar8* name = nullptr;
-    if (FcPatternGetString(match, FC_FILE, 0, &name) == FcResultMatch && name != nullptr)
-      file = reinterpret_cast<const char*>(name);
-    FcPatternDestroy(match);
+  if (pattern != nullptr) {
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(font.FaceName.c_str()));
+    FcPatternAddInteger(pattern, FC_WEIGHT, (font.Style & fsBold) ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, (font.Style & fsItalic) ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(config, pattern, &result);
+    if (match != nullptr) {
+      FcChar8* name = nullptr;
+      if (FcPatternGetString(match, FC_FILE, 0, &name) == FcResultMatch && name != nullptr)
+        file = reinterpret_cast<const char*>(name);
+      FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pattern);
   }
-  FcPatternDestroy(pattern);
+  FcConfigDestroy(config);
   return FileExists(file) ? file : std::string();
 }
 
