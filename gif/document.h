@@ -115,6 +115,18 @@ class TAnimgraph : public TGraphic {
   int AddFrame(TObject* source);
   int AddFrame(std::unique_ptr<TGIFSubImage> frame);
 
+  // ---- clipboard ----
+  // "GIF Image" (GifClipboardFormat): a memory block with one complete GIF
+  // stream; CF_BITMAP: one frame made from the bitmap. A null data is
+  // fetched from the open clipboard. Anything else fails with "Unsupported
+  // clipboard format".
+  void LoadFromClipboardFormat(std::uint16_t format, HANDLE data, const TPalette* palette) override;
+  // With the clipboard open: puts the whole stream on as "GIF Image" (left
+  // off, without an error, when the block cannot be allocated; "Failed to
+  // store GIF on clipboard" when the clipboard refuses it) and answers the
+  // image's bitmap representation. An empty image does nothing.
+  void SaveToClipboardFormat(std::uint16_t& format, TClipboardData& data, TPaletteHandle& palette) override;
+
   // ---- optimization ----
   // Shrinks the document in place by the chosen steps, keeping what a viewer
   // shows. dither and reductionBits are accepted and not used.

@@ -79,6 +79,12 @@ class TBitmap : public TGraphic {
   void LoadFromStream(TStream& stream) override;
   void SaveToStream(TStream& stream) override;
 
+  // CF_BITMAP: a copy of the pixels, and of the palette when there is one.
+  // Loading takes a live bitmap handle only (EInvalidGraphic otherwise); an
+  // empty bitmap saves nothing.
+  void LoadFromClipboardFormat(std::uint16_t format, HANDLE data, const TPalette* palette) override;
+  void SaveToClipboardFormat(std::uint16_t& format, TClipboardData& data, TPaletteHandle& palette) override;
+
  private:
   class TBitmapCanvas;
   // Installs image (none: empty) and keeps the canvas's context on it.

@@ -14,6 +14,13 @@ void TGraphic::Changed(TObject*) {
 
 bool TGraphic::Equals(const TGraphic* graphic) const { return graphic == this; }
 
+void TGraphic::LoadFromClipboardFormat(std::uint16_t, HANDLE, const TPalette*) {
+  throw EInvalidGraphic(std::string(ClassName()) + " cannot be loaded from the clipboard");
+}
+
+// No representation of its own: nothing goes on.
+void TGraphic::SaveToClipboardFormat(std::uint16_t&, TClipboardData&, TPaletteHandle&) {}
+
 void TGraphic::LoadFromFile(const std::string& fileName) {
   // The whole file is read first: parsing runs on memory, and the file is
   // closed before any parse error travels.

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/clipboard_data.h"
 #include "platform/palette.h"
 #include "platform/persistent.h"
 
@@ -74,6 +75,13 @@ class TGraphic : public TPersistent {
   virtual void SaveToFile(const std::string& fileName);
   virtual void LoadFromStream(TStream& stream) = 0;
   virtual void SaveToStream(TStream& stream) = 0;
+
+  // Clipboard exchange. Saving fills the three outputs with the graphic's
+  // own representation (format 0: none) and may put further formats on the
+  // open clipboard itself; the caller puts the representation on. Loading
+  // takes a handle the clipboard keeps.
+  virtual void LoadFromClipboardFormat(std::uint16_t format, HANDLE data, const TPalette* palette);
+  virtual void SaveToClipboardFormat(std::uint16_t& format, TClipboardData& data, TPaletteHandle& palette);
 
   // Form data: a 4-byte little-endian length, then that many bytes, which
   // ReadData/WriteData hand to LoadFromStream/SaveToStream.
