@@ -40,6 +40,13 @@ void ForEachButton(TWinControl* root, Visit visit) {
   }
 }
 
+// The forms alive now: a form freed by its close may be gone (freed by its
+// owner) before the loop gets to it.
+std::vector<TForm*>& LiveForms() {
+  static std::vector<TForm*>* const forms = new std::vector<TForm*>;
+  return *forms;
+}
+
 // How far apart two presses may be and still make a double click.
 constexpr int kDoubleClickSlop = 2;
 
@@ -52,9 +59,12 @@ TForm::TForm(TComponent* owner) : TCustomControl(owner) {
   Font().SetHeight(-11);
   SetColor(clBtnFace);
   FSurface.SetSize(Width(), Height());
+  LiveForms().push_back(this);
 }
 
 TForm::~TForm() {
+  auto& live = LiveForms();
+  live.erase(std::remove(live.begin(), live.end(), this), live.end());
   // The controls go while the form is still whole: they leave its focus,
   // capture and hover lists.
   FComponentState |= csDestroying;
@@ -92,7 +102,10 @@ void TForm::Close() {
   if (action == caFree) {
     // Not while our own code is on the stack: the loop frees it later.
     TMsg message;
-    message.Handler = [this] { delete this; };
+    message.Handler = [this] {
+      auto& live = LiveForms();
+      if (std::find(live.begin(), live.end(), this) != live.end()) delete this;
+    };
     PostThreadMessage(GuiThreadId(), std::move(message));
   }
 }

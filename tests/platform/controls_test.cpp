@@ -428,6 +428,30 @@ TEST(MessageLoop, ClosingTheMainFormEndsRun) {
   Application->ResetTerminated();
 }
 
+TEST(MessageLoop, AFormFreedOnCloseGoesOnceEvenIfItsOwnerFreesItFirst) {
+  UseHeadlessBackend();
+  Application->ResetTerminated();
+  for (bool ownerFirst : {false, true}) {
+    TForm* owner = new TForm(nullptr);
+    auto* form = new TForm(owner);
+    bool destroyed = false;
+    struct TProbe : TComponent {
+      bool& Flag;
+      TProbe(TComponent* o, bool& f) : TComponent(o), Flag(f) {}
+      ~TProbe() override { Flag = true; }
+    };
+    new TProbe(form, destroyed);
+    form->Show();
+    form->OnClose = [](TObject*, TCloseAction& action) { action = caFree; };
+    form->Close();
+    EXPECT_FALSE(destroyed) << "not inside its own Close";
+    if (ownerFirst) delete owner;
+    Application->ProcessMessages();
+    EXPECT_TRUE(destroyed);
+    if (!ownerFirst) delete owner;
+  }
+}
+
 TEST(MessageLoop, SleepsWhenIdleAndWakesForASynchronizedCall) {
   UseHeadlessBackend();
   Application->ResetTerminated();
