@@ -90,6 +90,17 @@ TEST(Optimize, RunningProgressCountsSixStepsPerFrame) {
   EXPECT_EQ(last, 100);
 }
 
+TEST(Optimize, PlayingPaintersAreStoppedFirst) {
+  TAnimgraph image;
+  LoadInto(image, MakeAnimation(2, 1, {{0, 0, 2, 1, {R, G}}, {0, 0, 2, 1, {R, B}}}));
+  auto target = FilledBitmap(2, 1, kWhite);
+  image.PlaybackSpeed = 0;  // shows frame 0, then waits until stopped
+  image.Draw(target->Canvas(), TRect{0, 0, 2, 1});
+  ASSERT_EQ(image.PainterCount(), 1);
+  image.OptimizeAnimation(kAllOptimizeSteps, rdNone);
+  EXPECT_EQ(image.PainterCount(), 0);
+}
+
 TEST(Optimize, UnusedTransparentIndexIsDropped) {
   TAnimgraph image;
   LoadInto(image, MakeAnimation(2, 1, {{0, 0, 2, 1, {R, G}, 1, 5, B}, {0, 0, 2, 1, {B, R}, 1, 5, B}}));
