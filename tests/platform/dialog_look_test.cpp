@@ -51,6 +51,38 @@ TEST(DialogLook, FormWithPanelLabelAndButtonsIsSavedAsPng) {
   const std::string path = env != nullptr ? env : "/tmp/animgraph-dialog.png";
   screen.Screenshot(*form, path);
   EXPECT_EQ(label->BoundsRect(), (TRect{5, 5, 338, 71}));
+
+  // The frames, pixel by pixel where they matter (text is left out: it
+  // depends on the font found).
+  const TColor face = RGB(192, 192, 192), white = clWhite, light = RGB(223, 223, 223), shadow = RGB(128, 128, 128),
+               black = clBlack;
+  struct Spot {
+    int X, Y;
+    TColor Color;
+    const char* What;
+  };
+  const Spot spots[] = {
+      {2, 2, face, "form"},
+      {28, 16, black, "focused default button: outline"},
+      {160, 72, black, "outline, far corner"},
+      {29, 17, white, "raised frame: highlight"},
+      {159, 71, black, "raised frame: dark shadow"},
+      {30, 18, light, "inner ring: 3-D light"},
+      {158, 70, shadow, "inner ring: shadow"},
+      {31, 19, face, "face"},
+      {32, 20, face ^ 0xFFFFFF, "focus rectangle: first dot"},
+      {33, 20, face, "focus rectangle: gap"},
+      {184, 16, white, "plain button: no outline"},
+      {316, 72, black, "plain button: dark shadow"},
+      {0, 82, face, "panel border"},
+      {4, 86, shadow, "lowered bevel: top-left"},
+      {338, 86, white, "lowered bevel: top-right corner"},
+      {4, 153, white, "lowered bevel: bottom-left corner"},
+      {338, 153, white, "lowered bevel: bottom-right"},
+      {5, 150, face, "label"},
+  };
+  TPixelMap& pixels = *form->Surface().Handle();
+  for (const Spot& spot : spots) EXPECT_EQ(pixels.PixelColor(spot.X, spot.Y), spot.Color) << spot.What;
   delete form;
 }
 
