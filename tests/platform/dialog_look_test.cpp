@@ -7,10 +7,12 @@
 #include <string>
 
 #include "platform/application.h"
+#include "platform/bitmap.h"
 #include "platform/button.h"
 #include "platform/headless_backend.h"
 #include "platform/label.h"
 #include "platform/panel.h"
+#include "platform/png.h"
 
 namespace animgraph {
 namespace {
@@ -50,6 +52,10 @@ TEST(DialogLook, FormWithPanelLabelAndButtonsIsSavedAsPng) {
   const char* env = std::getenv("ANIMGRAPH_DIALOG_PNG");
   const std::string path = env != nullptr ? env : "/tmp/animgraph-dialog.png";
   screen.Screenshot(*form, path);
+  TBitmap saved;
+  LoadBitmapFromPNGFile(saved, path);
+  EXPECT_EQ(saved.Width(), 343);
+  EXPECT_EQ(saved.Height(), 158);
   EXPECT_EQ(label->BoundsRect(), (TRect{5, 5, 338, 71}));
 
   // The frames, pixel by pixel where they matter (text is left out: it
