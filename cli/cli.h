@@ -51,6 +51,13 @@ int RunPlayHeadless(const std::string& fileName, std::optional<double> seconds, 
 // the window is closed; fails without a display.
 int RunPlayWindow(const std::string& fileName, int scale);
 
+// Puts the image on the desktop clipboard (X11) and serves it until another
+// program takes the clipboard or `seconds` pass.
+int RunCopy(const std::string& fileName, std::optional<double> seconds);
+// Writes what the desktop clipboard holds as "GIF Image", else as a bitmap
+// (one frame), to outName.
+int RunPaste(const std::string& outName);
+
 // RRGGBB in hex, nothing else.
 std::optional<TColor> ParseHexColor(const std::string& text);
 

@@ -132,6 +132,17 @@ int main(int argc, char** argv) {
       ->excludes(headlessFlag);
   play->add_option("FILE", playFile, "GIF file")->required();
 
+  std::optional<double> copySeconds;
+  std::string copyFile, pasteFile;
+  CLI::App* copy = app.add_subcommand("copy", "Put a GIF on the desktop clipboard and serve it");
+  copy->footer("Offers image/gif and \"GIF Image\" (the file as saved) and image/png and image/bmp (the first\n"
+               "frame) on the X server's CLIPBOARD selection, until another program takes it or --seconds pass.");
+  copy->add_option("--seconds", copySeconds, "Serve at most this long")->check(CLI::Range(0.0, 3.0e6));
+  copy->add_option("FILE", copyFile, "GIF file")->required();
+  CLI::App* paste = app.add_subcommand("paste", "Write the desktop clipboard's image to a GIF file");
+  paste->footer("Takes image/gif or \"GIF Image\" as it is, else image/png or image/bmp as one frame.");
+  paste->add_option("OUT", pasteFile, "GIF file to write (replaced only when the save succeeds)")->required();
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -157,6 +168,8 @@ int main(int argc, char** argv) {
     convertOptions.Inputs = convertFiles;
     return RunConvert(convertOptions);
   }
+  if (*copy) return RunCopy(copyFile, copySeconds);
+  if (*paste) return RunPaste(pasteFile);
   if (*frames) return RunFrames(framesFile, framesDir, *ParseHexColor(background));
   if (*play) {
     if (!headless) return RunPlayWindow(playFile, scale);

@@ -1,3 +1,5 @@
+#include "edit/clipboard.h"
+
 #include <cstring>
 
 #include "gif/document.h"
@@ -45,6 +47,11 @@ void TAnimgraph::SaveToClipboardFormat(std::uint16_t& format, TClipboardData& da
   TClipboardData gif(std::move(block));
   // A refused block stays in gif and is freed on the way out.
   if (!SetClipboardData(GifClipboardFormat, gif)) RaiseGIFError(sFailedClipboardStore);
+}
+
+std::unique_ptr<TX11Clipboard> MakeDesktopClipboard(const std::string& displayName) {
+  return std::make_unique<TX11Clipboard>(displayName,
+                                         std::vector<TX11Format>{{GifClipboardFormat, {"image/gif", sGIFImage}}});
 }
 
 }  // namespace animgraph

@@ -4,7 +4,7 @@
 # other user they are only listed, and the build goes on to fail clearly.
 set -euo pipefail
 
-packages=(cmake g++ ninja-build pkg-config libgtest-dev libgmock-dev nlohmann-json3-dev libcli11-dev libgif-dev libpng-dev gifsicle imagemagick libsdl2-dev libfreetype-dev libfontconfig-dev fonts-liberation fonts-dejavu-core xvfb xdotool x11-apps dpkg-dev)
+packages=(cmake g++ ninja-build pkg-config libgtest-dev libgmock-dev nlohmann-json3-dev libcli11-dev libgif-dev libpng-dev gifsicle imagemagick libsdl2-dev libfreetype-dev libfontconfig-dev fonts-liberation fonts-dejavu-core xvfb xdotool x11-apps dpkg-dev libx11-dev xclip)
 
 missing=()
 for p in "${packages[@]}"; do

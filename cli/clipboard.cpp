@@ -1,0 +1,97 @@
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include "cli/cli.h"
+#include "edit/clipboard.h"
+#include "gif/document.h"
+#include "gif/startup.h"
+#include "platform/clipboard.h"
+#include "platform/stream.h"
+
+namespace animgraph::cli {
+namespace {
+
+// The desktop clipboard installed for the command, and the in-process one
+// back on the way out.
+class TDesktopClipboard {
+ public:
+  // Prints the error against fileName and answers none when there is no X
+  // display to reach.
+  static std::optional<TDesktopClipboard> Open(const std::string& fileName) {
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') {
+      PrintError(fileName, "no desktop clipboard: DISPLAY is not set");
+      return std::nullopt;
+    }
+    try {
+      return TDesktopClipboard(MakeDesktopClipboard());
+    } catch (...) {
+      PrintError(fileName, CurrentExceptionMessage());
+      return std::nullopt;
+    }
+  }
+  TDesktopClipboard(TDesktopClipboard&& other) noexcept : FBackend(other.FBackend) { other.FBackend = nullptr; }
+  ~TDesktopClipboard() {
+    if (FBackend != nullptr) SetClipboardBackend(nullptr);
+  }
+  TX11Clipboard& Backend() { return *FBackend; }
+
+ private:
+  explicit TDesktopClipboard(std::unique_ptr<TX11Clipboard> backend) : FBackend(backend.get()) {
+    SetClipboardBackend(std::move(backend));
+  }
+  TX11Clipboard* FBackend;  // owned by the clipboard while installed
+};
+
+}  // namespace
+
+int RunCopy(const std::string& fileName, std::optional<double> seconds) {
+  TAnimgraphLibrary library;
+  TAnimgraph image;
+  if (!LoadImage(image, fileName)) return 1;
+  if (image.Empty()) {
+    PrintError(fileName, "no frames to copy");
+    return 1;
+  }
+  std::optional<TDesktopClipboard> desktop = TDesktopClipboard::Open(fileName);
+  if (!desktop) return 1;
+  try {
+    TClipboard().Assign(image);
+  } catch (...) {
+    PrintError(fileName, CurrentExceptionMessage());
+    return 1;
+  }
+  if (!desktop->Backend().OwnsSelection()) {
+    PrintError(fileName, "the X server did not give us the clipboard");
+    return 1;
+  }
+  std::cout << "animgraph: " << fileName << ": on the clipboard as image/gif, GIF Image, image/png, image/bmp"
+            << std::endl;
+  const bool taken = desktop->Backend().WaitUntilTaken(seconds);
+  std::cout << "animgraph: " << fileName << ": " << (taken ? "taken over by another program" : "time is up")
+            << std::endl;
+  return 0;
+}
+
+int RunPaste(const std::string& outName) {
+  TAnimgraphLibrary library;
+  std::optional<TDesktopClipboard> desktop = TDesktopClipboard::Open(outName);
+  if (!desktop) return 1;
+  TAnimgraph image;
+  TMemoryStream encoded;
+  try {
+    if (!TClipboard().Paste(image, {GifClipboardFormat, CF_BITMAP})) {
+      PrintError(outName, "the clipboard holds neither a GIF Image nor a bitmap");
+      return 1;
+    }
+    image.SaveToStream(encoded);
+  } catch (...) {
+    PrintError(outName, CurrentExceptionMessage());
+    return 1;
+  }
+  return WriteOutput(outName, encoded.Bytes()) ? 0 : 1;
+}
+
+}  // namespace animgraph::cli
