@@ -4,7 +4,11 @@
 //                                       display: the headless tour into demo/
 //                                       beside the program)
 //   kinekey-demo --headless-tour DIR    the tour into DIR, without a window
+//   ... --display-bits 8                the tour on a 256-color display: the
+//                                       glyphs are drawn dithered onto the
+//                                       color cube
 
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -26,7 +30,7 @@ std::string BesideProgram(const char* argv0, const char* name) {
 }
 
 int Usage() {
-  std::cerr << "usage: kinekey-demo [--headless-tour DIR]\n";
+  std::cerr << "usage: kinekey-demo [--headless-tour DIR [--display-bits 8|24]]\n";
   return 2;
 }
 
@@ -35,16 +39,26 @@ int Usage() {
 int main(int argc, char** argv) {
   using namespace animgraph;
   std::string tourDirectory;
+  int displayBits = 24;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--headless-tour") == 0 && i + 1 < argc) {
       tourDirectory = argv[++i];
+    } else if (std::strcmp(argv[i], "--display-bits") == 0 && i + 1 < argc &&
+               (std::strcmp(argv[i + 1], "8") == 0 || std::strcmp(argv[i + 1], "24") == 0)) {
+      displayBits = std::atoi(argv[++i]);
     } else {
       return Usage();
     }
   }
+  if (displayBits != 24 && tourDirectory.empty()) return Usage();
   try {
+    // The display is opened first, as a desktop has it before any program
+    // starts: the library's start-up tests its depth.
+    if (!tourDirectory.empty())
+      UseHeadlessBackend(displayBits);
+    else
+      Application->Backend();
     TAnimgraphLibrary library;
-    if (!tourDirectory.empty()) UseHeadlessBackend();
     Application->Initialize();
     Application->SetTitle("Kinekey Demo");
     THeadlessBackend* headless = Application->Headless();
