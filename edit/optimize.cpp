@@ -54,8 +54,8 @@ bool UsesIndex(const TGIFSubImage& frame, std::uint8_t index) {
 }
 
 bool Intersect(const TRect& a, const TRect& b, TRect& out) {
-  out = TRect{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
-              std::min(a.Bottom, b.Bottom)};
+  out =
+      TRect{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right), std::min(a.Bottom, b.Bottom)};
   return !out.IsEmpty();
 }
 
@@ -128,6 +128,19 @@ void MergeIntoPrevious(TAnimgraph& image, int b, int mergedDelay) {
     }
   }
   frames.DeleteAt(b);
+}
+
+// Frame i (restoring, overlapping an opaque frame i + 1 in shared) may keep
+// what it drew instead: frame i + 1 paints over all of it, unless frame i
+// does not lie inside it, or frame i + 1 restores to previous and would
+// bring frame i back. A restore-to-previous frame after one of the
+// undefined disposals is never drawn; with its disposal cleared it would be.
+bool RestoreIsPaintedOver(const TAnimgraphList& frames, int i, const TRect& shared) {
+  const TGIFSubImage& frame = *frames.FrameAt(i);
+  const TGIFSubImage& next = *frames.FrameAt(i + 1);
+  const bool drawn = PlayedDisposal(frame) != dsRestorePrevious || i == 0 ||
+                     PlayedDisposal(*frames.FrameAt(i - 1)) <= dsRestorePrevious;
+  return drawn && shared == frame.FrameBounds() && !next.IsEmpty() && PlayedDisposal(next) <= dsRestoreBackground;
 }
 
 bool IsDroppedKind(const TGIFExtension* ext) {
@@ -273,7 +286,9 @@ void TAnimgraph::OptimizeAnimation(TOptimizeSteps steps, TReductionMethod method
   try {
     const std::int64_t total = 6 * static_cast<std::int64_t>(FFrames.ItemCount());
     std::int64_t counter = 0;
-    auto progress = [&] { ReportProgress(this, psRunning, RoundedPercent(counter, total), false, sProgressOptimizing); };
+    auto progress = [&] {
+      ReportProgress(this, psRunning, RoundedPercent(counter, total), false, sProgressOptimizing);
+    };
     auto count = [this] { return FFrames.ItemCount(); };
 
     if (has(opPackColorTables)) {
@@ -306,20 +321,12 @@ void TAnimgraph::OptimizeAnimation(TOptimizeSteps steps, TReductionMethod method
         const std::uint8_t disposal = PlayedDisposal(*frame);
         TRect shared;
         if (frame->ControlExt() != nullptr && (disposal == dsRestoreBackground || disposal == dsRestorePrevious) &&
-            !next->HasTransparency() && Intersect(frame->FrameBounds(), next->FrameBounds(), shared)) {
-          // Whatever the frame leaves behind, an opaque next frame that covers
-          // it paints over; after a restore-to-previous next frame the
-          // frame itself would come back.
-          // A restore-to-previous frame after one of the undefined disposals
-          // is never drawn; with its disposal cleared it would be.
-          const bool drawn = disposal != dsRestorePrevious || i == 0 || PlayedDisposal(*FFrames.FrameAt(i - 1)) <= dsRestorePrevious;
-          if (drawn && shared == frame->FrameBounds() && !next->IsEmpty() &&
-              PlayedDisposal(*next) <= dsRestoreBackground) {
-            TGIFExtensionList& list = frame->Extensions();
-            for (int e = 0; e < list.ItemCount(); ++e) {
-              if (auto* control = dynamic_cast<TGIFGraphicControlExtension*>(list.ExtensionAt(e))) {
-                control->SetFrameDisposal(dsUnspecified);
-              }
+            !next->HasTransparency() && Intersect(frame->FrameBounds(), next->FrameBounds(), shared) &&
+            RestoreIsPaintedOver(FFrames, i, shared)) {
+          TGIFExtensionList& list = frame->Extensions();
+          for (int e = 0; e < list.ItemCount(); ++e) {
+            if (auto* control = dynamic_cast<TGIFGraphicControlExtension*>(list.ExtensionAt(e))) {
+              control->SetFrameDisposal(dsUnspecified);
             }
           }
         }

@@ -2,14 +2,14 @@
 // fails, and that the frames command draws the same pictures, for the same
 // time, from what it wrote.
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include "tests/support/cli_run.h"
 
@@ -59,9 +59,9 @@ std::vector<Shown> ShownPictures(const std::string& gif, const TempDir& dir, con
 
 TEST(CliOptimize, WritesASmallerFileThatShowsTheSame) {
   TempDir dir;
-  for (const char* name : {"animated_transparent_frame_restoreprev_loop.gif",
-                           "animated_transparent_frame_restorebackground_loop.gif", "dispose-restore-previous.gif",
-                           "fire.gif", "animated-red-blue.gif", "comment.gif"}) {
+  for (const char* name :
+       {"animated_transparent_frame_restoreprev_loop.gif", "animated_transparent_frame_restorebackground_loop.gif",
+        "dispose-restore-previous.gif", "fire.gif", "animated-red-blue.gif", "comment.gif"}) {
     SCOPED_TRACE(name);
     const std::string in = kCorpus + name;
     const std::string out = (dir / (std::string("opt-") + name)).string();

@@ -1,11 +1,11 @@
 // The optimization steps one by one, the frame operations they use, their
 // progress and failure, and the optimized form data.
 
-#include <string>
-#include <vector>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include "gif/application_extension.h"
 #include "gif/document.h"
@@ -17,9 +17,9 @@
 namespace animgraph::test {
 namespace {
 
+using ::testing::Each;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
-using ::testing::Each;
 
 constexpr TOptimizeSteps kTrim = OptimizeStepBit(opTrimTransparent);
 constexpr TOptimizeSteps kDiff = OptimizeStepBit(opDiffFrames);
@@ -28,7 +28,8 @@ constexpr TOptimizeSteps kReduce = OptimizeStepBit(opColorReduction);
 
 std::vector<std::string> ExtensionNames(const TGIFSubImage& frame) {
   std::vector<std::string> names;
-  for (int e = 0; e < frame.Extensions().ItemCount(); ++e) names.push_back(frame.Extensions().ExtensionAt(e)->ClassName());
+  for (int e = 0; e < frame.Extensions().ItemCount(); ++e)
+    names.push_back(frame.Extensions().ExtensionAt(e)->ClassName());
   return names;
 }
 
@@ -78,8 +79,7 @@ TEST(Optimize, RunningProgressCountsSixStepsPerFrame) {
   LoadInto(image, MakeAnimation(2, 1, {{0, 0, 2, 1, {R, G}, 1, 5, B}, {0, 0, 2, 1, {G, R}, 1, 5, B}}));
   std::vector<int> running;
   int last = -1;
-  image.OnProgress = [&](TObject*, TProgressStage stage, std::uint8_t percent, bool, const TRect&,
-                         const std::string&) {
+  image.OnProgress = [&](TObject*, TProgressStage stage, std::uint8_t percent, bool, const TRect&, const std::string&) {
     if (stage == psRunning) running.push_back(percent);
     if (stage == psEnding) last = percent;
   };
@@ -143,9 +143,10 @@ TEST(Optimize, WhollyTransparentFrameHandsItsTimeAndLoopToItsNeighbours) {
   // Frame 1 shows nothing new: it goes, frame 0 (without control block,
   // so 10 units) gets its 7 units, frame 2 its (second) looping extension.
   TAnimgraph image;
-  LoadInto(image, MakeAnimation(3, 1, {{0, 0, 3, 1, {R, G, R}, 1, 0, -1, false, 2},
-                                       {0, 0, 2, 1, {B, B}, 1, 7, B, true, 4},
-                                       {2, 0, 1, 1, {G}, 1, 5}}));
+  LoadInto(image, MakeAnimation(3, 1,
+                                {{0, 0, 3, 1, {R, G, R}, 1, 0, -1, false, 2},
+                                 {0, 0, 2, 1, {B, B}, 1, 7, B, true, 4},
+                                 {2, 0, 1, 1, {G}, 1, 5}}));
   image.OptimizeAnimation(kTrim, rdNone);
   ASSERT_EQ(image.Frames().ItemCount(), 2);
   ASSERT_NE(image.Frames().FrameAt(0)->ControlExt(), nullptr);
@@ -178,7 +179,9 @@ TEST(Optimize, WhollyTransparentFrameStaysWhereItWouldChangeThePicture) {
 
 TEST(Optimize, DiffMakesARepeatedFrameTransparent) {
   TAnimgraph image;
-  LoadInto(image, MakeAnimation(2, 2, {{0, 0, 2, 2, {R, G, B, W}, 1, 5, -1, false}, {0, 0, 2, 2, {R, G, B, W}, 1, 5, -1, false}}));
+  LoadInto(
+      image,
+      MakeAnimation(2, 2, {{0, 0, 2, 2, {R, G, B, W}, 1, 5, -1, false}, {0, 0, 2, 2, {R, G, B, W}, 1, 5, -1, false}}));
   image.OptimizeAnimation(kDiff, rdNone);
   const TGIFSubImage& first = *image.Frames().FrameAt(0);
   const TGIFSubImage& second = *image.Frames().FrameAt(1);
@@ -204,7 +207,9 @@ TEST(Optimize, DiffComparesWithTheFrameThatStaysOnScreen) {
       {"past restore-to-previous frames",
        {{0, 0, 2, 2, picture}, {0, 0, 1, 1, {B}, 3}, {1, 0, 1, 1, {B}, 3}, {0, 0, 2, 2, picture}},
        true},
-      {"restore-to-previous back to frame 0", {{0, 0, 2, 2, picture, 3}, {0, 0, 1, 1, {B}, 3}, {0, 0, 2, 2, picture}}, false},
+      {"restore-to-previous back to frame 0",
+       {{0, 0, 2, 2, picture, 3}, {0, 0, 1, 1, {B}, 3}, {0, 0, 2, 2, picture}},
+       false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Why);
@@ -221,9 +226,9 @@ TEST(Optimize, TransparentIndexOfAnotherFrameIsReusedOnlyWhenUnused) {
   for (bool usesGreen : {false, true}) {
     SCOPED_TRACE(usesGreen ? "frame shows green" : "frame never shows green");
     TAnimgraph image;
-    LoadInto(image, MakeAnimation(2, 1, {{0, 0, 2, 1, {R, R}},
-                                         {0, 0, 1, 1, {R}, 1, 5, G},
-                                         {0, 0, 2, 1, {R, usesGreen ? G : B}}}));
+    LoadInto(
+        image,
+        MakeAnimation(2, 1, {{0, 0, 2, 1, {R, R}}, {0, 0, 1, 1, {R}, 1, 5, G}, {0, 0, 2, 1, {R, usesGreen ? G : B}}}));
     image.OptimizeAnimation(kDiff, rdNone);
     const TGIFSubImage& last = *image.Frames().FrameAt(2);
     ASSERT_TRUE(last.HasTransparency());
@@ -277,10 +282,12 @@ TEST(Optimize, DropRemovesWhatPlaybackDoesNotNeed) {
   image.OptimizeAnimation(kDrop, rdNone);
   ASSERT_EQ(image.Frames().ItemCount(), 3);
   EXPECT_TRUE(ExtensionNames(*image.Frames().FrameAt(0)).empty());
-  EXPECT_THAT(ExtensionNames(*image.Frames().FrameAt(1)), ElementsAre("TGIFAppExtNSLoop", "TGIFGraphicControlExtension"));
+  EXPECT_THAT(ExtensionNames(*image.Frames().FrameAt(1)),
+              ElementsAre("TGIFAppExtNSLoop", "TGIFGraphicControlExtension"));
   EXPECT_TRUE(ExtensionNames(*image.Frames().FrameAt(2)).empty());
 }
 
+// A still keeps its looping extension: the loop count a reader reports stays.
 TEST(Optimize, StillLosesItsControlBlockUnlessItIsTransparentOrWaits) {
   struct Row {
     int Flags;
@@ -289,11 +296,15 @@ TEST(Optimize, StillLosesItsControlBlockUnlessItIsTransparentOrWaits) {
   for (const Row& row : {Row{2 << 2, false}, Row{3 << 2 | 1, true}, Row{1 << 2 | 2, true}}) {
     SCOPED_TRACE("flags " + std::to_string(row.Flags));
     GifBytes gif;
-    gif.Header(2, 1, 0x81).Colors(4).Control(row.Flags, 50, 3).Descriptor(0, 0, 2, 1).ImageData(2, {3, 1}, 2, 1);
+    gif.Header(2, 1, 0x81).Colors(4).Raw({0x21, 0xFF, 11}).Text("NETSCAPE2.0").Raw({3, 1}).Word(2).Raw({0});
+    gif.Control(row.Flags, 50, 3).Descriptor(0, 0, 2, 1).ImageData(2, {3, 1}, 2, 1);
     TAnimgraph image;
     LoadInto(image, gif.Trailer().Get());
     image.OptimizeAnimation(kDrop, rdNone);
-    EXPECT_EQ(image.Frames().FrameAt(0)->ControlExt() != nullptr, row.Kept);
+    const TGIFSubImage& frame = *image.Frames().FrameAt(0);
+    EXPECT_EQ(frame.ControlExt() != nullptr, row.Kept);
+    ASSERT_GE(frame.Extensions().ItemCount(), 1);
+    EXPECT_STREQ(frame.Extensions().ExtensionAt(0)->ClassName(), "TGIFAppExtNSLoop");
   }
 }
 
