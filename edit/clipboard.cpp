@@ -21,7 +21,7 @@ void TAnimgraph::LoadFromClipboardFormat(std::uint16_t format, HANDLE data, cons
     LoadFromStream(stream);
     return;
   }
-  if (data != nullptr && format == CF_BITMAP) {
+  if (format == CF_BITMAP && GetObjectType(data) == OBJ_BITMAP) {
     TBitmap bitmap;
     bitmap.LoadFromClipboardFormat(format, data, palette);
     Assign(&bitmap);
