@@ -147,6 +147,8 @@ TEST_F(ImageClipboard, AnEmptyImageAddsNothing) {
 
   clipboard.Assign(empty);
   EXPECT_TRUE(Formats().empty());
+  TAnimgraph pasted;
+  EXPECT_FALSE(clipboard.Paste(pasted, {GifClipboardFormat, CF_BITMAP}));
 }
 
 TEST_F(ImageClipboard, FailedAllocationLeavesTheBitmapAlone) {
