@@ -18,6 +18,7 @@
 #include "platform/stream.h"
 #include "platform/thread.h"
 #include "render/painter.h"
+#include "tests/support/playback_watch.h"
 
 using namespace animgraph;
 
@@ -28,61 +29,17 @@ constexpr std::size_t kMaxPixels = std::size_t{1} << 18;
 constexpr int kMaxPlayedFrames = 12;
 constexpr long kMaxPlayedScreen = 64 * 64;
 
-struct Shown {
-  std::vector<TColor> Picture;
-  int Units;
-};
+using Shown = animgraph::test::TShownPicture;
 
-int PlayedUnits(const TGIFSubImage& frame) {
-  const TGIFGraphicControlExtension* control = frame.ControlExt();
-  if (control == nullptr || control->FrameDelay() == 0) return DefaultFrameDelay;
-  return std::max<int>(control->FrameDelay(), MinFrameDelay);
-}
-
-std::vector<TColor> Colors(TBitmap& bitmap) {
-  std::vector<TColor> out;
-  for (int y = 0; y < bitmap.Height(); ++y)
-    for (int x = 0; x < bitmap.Width(); ++x) out.push_back(bitmap.Canvas().Pixel(x, y));
-  return out;
-}
-
-// Two passes as `animgraph frames` paints one; a picture that stays over
-// several frames is one entry.
 std::vector<Shown> Watch(TAnimgraph& image) {
-  const int width = image.Width(), height = image.Height();
   TBitmap target;
   target.SetPixelFormat(pf24bit);
-  target.SetSize(width, height);
+  target.SetSize(image.Width(), image.Height());
   target.Canvas().Brush.Color = 0x808080;
-  target.Canvas().FillRect(TRect{0, 0, width, height});
-  std::vector<Shown> shown;
-  auto add = [&](std::vector<TColor> picture, int units) {
-    if (!shown.empty() && shown.back().Picture == picture) {
-      shown.back().Units += units;
-    } else {
-      shown.push_back({std::move(picture), units});
-    }
-  };
-  bool played = false;
-  int repeats = 0;
-  image.OnPlayStart = [&](TObject*) { played = true; };
-  image.OnFramePainted = [&](TObject* sender) {
-    auto* painter = static_cast<TGIFPainter*>(sender);
-    add(Colors(target), PlayedUnits(*image.Frames().FrameAt(painter->FrameIndex())));
-  };
-  image.OnRepeat = [&](TObject* sender) {
-    if (++repeats == 2) static_cast<TGIFPainter*>(sender)->StopPlay();
-  };
-  image.SetPaintFlags(0x04C7 | PaintFlagBit(pfRepeat) | PaintFlagBit(pfRepeatForever));
-  image.PlaybackSpeed = -1;
-  try {
-    image.Draw(target.Canvas(), TRect{0, 0, width, height});
-  } catch (const Exception&) {
-    // An image without any color table says so; before and after alike.
-  }
-  while (image.PainterCount() > 0) CheckSynchronize(10);
-  if (!played) add(Colors(target), 0);
-  return shown;
+  target.Canvas().FillRect(TRect{0, 0, image.Width(), image.Height()});
+  // An image without any color table cannot draw; before and after alike.
+  return animgraph::test::WatchTwoPasses(
+      image, target, static_cast<TPaintFlags>(0x04C7 | PaintFlagBit(pfRepeat) | PaintFlagBit(pfRepeatForever)), true);
 }
 
 bool Playable(const TAnimgraph& image) {

@@ -80,7 +80,9 @@ TEST(CliOptimize, WritesASmallerFileThatShowsTheSame) {
     for (std::size_t i = 0; i < shown.size(); ++i) {
       EXPECT_TRUE(shown[i].Png == expected[i].Png) << "picture " << i;
       // A still has no time to keep.
-      if (outInfo["frames"].size() > 1) EXPECT_EQ(shown[i].Units, expected[i].Units) << "picture " << i;
+      if (outInfo["frames"].size() > 1) {
+        EXPECT_EQ(shown[i].Units, expected[i].Units) << "picture " << i;
+      }
     }
   }
 }

@@ -16,6 +16,7 @@
 #include "gif/graphic_control_extension.h"
 #include "render/painter.h"
 #include "tests/render/render_fixture.h"
+#include "tests/support/playback_watch.h"
 
 namespace animgraph::test {
 namespace {
@@ -30,50 +31,15 @@ std::vector<int> Px(const std::string& rows) {
   return out;
 }
 
-struct Shown {
-  std::vector<TColor> Picture;
-  int Units;  // delay units the picture stays
-  bool operator==(const Shown& o) const { return Picture == o.Picture && Units == o.Units; }
-};
+using Shown = TShownPicture;
 
-int PlayedUnits(const TGIFSubImage& frame) {
-  const TGIFGraphicControlExtension* control = frame.ControlExt();
-  if (control == nullptr || control->FrameDelay() == 0) return DefaultFrameDelay;
-  return std::max<int>(control->FrameDelay(), MinFrameDelay);
-}
-
-// Two passes as the frames command paints them (plus repeating), each
-// picture with its time; a picture that stays over several frames is one
-// entry.
+// Two passes as the frames command paints them (plus repeating).
 std::vector<Shown> Watch(TAnimgraph& image) {
-  const int width = image.Width(), height = image.Height();
-  auto target = FilledBitmap(width, height, kScreen);
-  std::vector<Shown> shown;
-  auto add = [&](std::vector<TColor> picture, int units) {
-    if (!shown.empty() && shown.back().Picture == picture) {
-      shown.back().Units += units;
-    } else {
-      shown.push_back({std::move(picture), units});
-    }
-  };
-  bool played = false;
-  int repeats = 0;
-  image.OnPlayStart = [&](TObject*) { played = true; };
-  image.OnFramePainted = [&](TObject* sender) {
-    auto* painter = static_cast<TGIFPainter*>(sender);
-    add(Colors(*target), PlayedUnits(*image.Frames().FrameAt(painter->FrameIndex())));
-  };
-  image.OnRepeat = [&](TObject* sender) {
-    if (++repeats == 2) static_cast<TGIFPainter*>(sender)->StopPlay();
-  };
-  image.SetPaintFlags(PaintFlagBit(pfThreaded) | PaintFlagBit(pfHonorTransparency) | PaintFlagBit(pfPlay) |
-                      PaintFlagBit(pfRepeat) | PaintFlagBit(pfRepeatForever) | PaintFlagBit(pfPaintDirect) |
-                      PaintFlagBit(pfWipeOnRepeat) | PaintFlagBit(pfDitherIfPaletted));
-  image.PlaybackSpeed = -1;
-  image.Draw(target->Canvas(), TRect{0, 0, width, height});
-  PlayToEnd(image);
-  if (!played) add(Colors(*target), 0);  // a still, drawn without a painter
-  return shown;
+  auto target = FilledBitmap(image.Width(), image.Height(), kScreen);
+  return WatchTwoPasses(image, *target,
+                        PaintFlagBit(pfThreaded) | PaintFlagBit(pfHonorTransparency) | PaintFlagBit(pfPlay) |
+                            PaintFlagBit(pfRepeat) | PaintFlagBit(pfRepeatForever) | PaintFlagBit(pfPaintDirect) |
+                            PaintFlagBit(pfWipeOnRepeat) | PaintFlagBit(pfDitherIfPaletted));
 }
 
 std::optional<unsigned> LoopCountOf(const TAnimgraph& image) {

@@ -218,7 +218,9 @@ TEST(Optimize, DiffComparesWithTheFrameThatStaysOnScreen) {
     image.OptimizeAnimation(kDiff, rdNone);
     const TGIFSubImage& last = *image.Frames().FrameAt(image.Frames().ItemCount() - 1);
     EXPECT_EQ(last.HasTransparency(), row.Masked);
-    if (!row.Masked) EXPECT_THAT(PixelsOf(last), ElementsAreArray(picture));
+    if (!row.Masked) {
+      EXPECT_THAT(PixelsOf(last), ElementsAreArray(picture));
+    }
   }
 }
 
