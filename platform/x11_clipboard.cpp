@@ -425,10 +425,12 @@ TX11Clipboard::~TX11Clipboard() {
 
 void TX11Clipboard::Publish(TClipboardOffer offer) {
   std::map<std::string, TBytes> targets;
-  for (auto& [format, bytes] : offer.Blocks) {
+  for (auto& block : offer.Blocks) {
+    // Not a structured binding: C++17 lambdas cannot capture one.
+    const auto format = block.first;
     auto known = std::find_if(F->Formats.begin(), F->Formats.end(), [&](const TX11Format& f) { return f.Format == format; });
     if (known == F->Formats.end()) continue;
-    auto shared = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
+    auto shared = std::make_shared<const std::vector<std::uint8_t>>(std::move(block.second));
     for (const std::string& target : known->Targets) targets[target] = shared;
   }
   if (offer.Bitmap != nullptr && !offer.Bitmap->Empty()) {
