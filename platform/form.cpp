@@ -192,8 +192,13 @@ void TForm::ControlChanged(TControl* control) {
     old->Perform(WM_CAPTURECHANGED);
   }
   if (IsInside(FMouseControl, control)) {
+    // Hidden under the pointer, it has been left: told so, or a hovering
+    // control would keep its hover look when shown again.
+    TControl* old = FMouseControl;
+    const bool told = FMouseTold;
     FMouseControl = nullptr;
     FMouseTold = false;
+    if (told) old->Perform(CM_MOUSELEAVE);
   }
   if (IsInside(FActiveControl, control)) SetActiveControl(nullptr);
 }

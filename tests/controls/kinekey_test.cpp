@@ -416,6 +416,30 @@ TEST_F(KinekeyTest, HidingStopsThePainterAndShowingRestarts) {
   EXPECT_EQ(GlyphColor(*Button), kRed);
 }
 
+TEST_F(KinekeyTest, HidingAHoveredButtonEndsTheHover) {
+  LoadGlyphs(*Button);
+  int left = 0;
+  Button->OnMouseExit = [&](TObject*) { ++left; };
+  ShowForm();
+  const TPoint c = Centre(*Button);
+  Screen->MouseMove(c.X, c.Y);
+  ASSERT_TRUE(Button->MouseInside());
+
+  // Hidden under the pointer, then shown again with the pointer elsewhere:
+  // the normal glyph, and the next visit hovers again.
+  Button->Hide();
+  EXPECT_FALSE(Button->MouseInside());
+  EXPECT_EQ(left, 1);
+  Screen->MouseMove(2, 2);
+  Button->Show();
+  Settle();
+  EXPECT_EQ(&Button->ShownImage(), &Button->Glyph());
+  EXPECT_EQ(GlyphColor(*Button), kRed);
+  Screen->MouseMove(c.X, c.Y);
+  EXPECT_TRUE(Button->MouseInside());
+  EXPECT_EQ(&Button->ShownImage(), &Button->GlyphMouseOver());
+}
+
 TEST_F(KinekeyTest, DestroyingAPlayingButtonStopsItsPainter) {
   LoadGlyphs(*Button);
   ShowForm();
