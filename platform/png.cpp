@@ -17,6 +17,10 @@ namespace animgraph {
 namespace {
 
 constexpr std::uint64_t kMaxPngPixels = std::uint64_t{1} << 28;
+// Deflate never expands more than 1032 to 1, so image data smaller than
+// 1/1032 of the pixel bytes cannot fill the picture. Checked before the
+// rows are allocated: a header alone may ask for gigabytes.
+constexpr std::uint64_t kMaxDeflateRatio = 1032;
 
 // What the libpng callbacks share with their caller. libpng leaves an error
 // by longjmp, so a callback only records what happened; the caller raises
@@ -89,6 +93,7 @@ struct TPngWriter {
 struct TPngLayout {
   png_uint_32 Width = 0, Height = 0;
   int Channels = 0;
+  int StoredBitsPerPixel = 0;  // as the file holds them, before any expansion
   bool Indexed = false;  // palette picture, read as one index byte per pixel
   int PaletteCount = 0;
   png_color Palette[PNG_MAX_PALETTE_LENGTH];
@@ -99,6 +104,7 @@ struct TPngLayout {
 bool ReadHeader(png_structp png, png_infop info, TPngLayout* layout) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_read_info(png, info);
+  layout->StoredBitsPerPixel = png_get_bit_depth(png, info) * png_get_channels(png, info);
   layout->Indexed = png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE;
   if (layout->Indexed) {
     png_colorp palette = nullptr;
@@ -236,6 +242,10 @@ void LoadBitmapFromPNG(TBitmap& bitmap, TStream& stream) {
   if (!ReadHeader(reader.Png, reader.Info, layout.get())) RaiseFailure(context);
   const png_uint_32 width = layout->Width, height = layout->Height;
   if (static_cast<std::uint64_t>(width) * height > kMaxPngPixels) throw EInvalidGraphic("PNG image is too large");
+  const std::uint64_t storedBytes =
+      (static_cast<std::uint64_t>(width) * height * static_cast<std::uint64_t>(layout->StoredBitsPerPixel) + 7) / 8;
+  if (static_cast<std::uint64_t>(stream.BytesLeft()) * kMaxDeflateRatio < storedBytes)
+    throw EInvalidGraphic("PNG image data too short for its size");
   const int channels = layout->Channels;
   if (layout->Indexed ? channels != 1 : channels != 3 && channels != 4)
     throw EInvalidGraphic("Unsupported PNG pixel layout");
