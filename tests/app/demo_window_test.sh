@@ -6,48 +6,15 @@
 # Exits 77 (skipped) when Xvfb, xdotool or ImageMagick is missing.
 set -u
 demo=$1
-for tool in Xvfb xdotool xwininfo import convert compare; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "skipped: $tool is not installed (scripts/deps.sh installs xvfb, xdotool, x11-apps, imagemagick)"
-    exit 77
-  fi
-done
+. "$(dirname "$0")/../support/x11.sh"
+require_tools Xvfb xdotool xwininfo import convert compare
 
-work=$(mktemp -d)
-xvfb_pid=
-demo_pid=
-cleanup() {
-  [ -n "$demo_pid" ] && kill "$demo_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
-
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-i=0
-while [ ! -s "$work/display" ]; do
-  i=$((i + 1)); [ $i -gt 50 ] && fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-  sleep 0.1
-done
-DISPLAY=:$(cat "$work/display")
-export DISPLAY
-
+start_xvfb -screen 0 640x480x24
 ANIMGRAPH_BACKEND=sdl "$demo" >"$work/demo.log" 2>&1 &
-demo_pid=$!
-wid=
-i=0
-while [ -z "$wid" ]; do
-  i=$((i + 1)); [ $i -gt 50 ] && fail "no window named \"Kinekey Demo\": $(cat "$work/demo.log")"
-  sleep 0.1
-  wid=$(xdotool search --name '^Kinekey Demo$' 2>/dev/null | head -n 1)
-done
+pids="$pids $!"
+wait_window '^Kinekey Demo$' "$work/demo.log"
 
-size=$(xwininfo -id "$wid" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')
+size=$(window_size "$wid")
 [ "$size" = "343x158" ] || fail "client size $size, not 343x158"
 
 shot() { import -window "$wid" "$work/$1.png" || fail "no screenshot $1"; }

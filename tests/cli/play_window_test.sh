@@ -8,38 +8,14 @@ set -u
 animgraph=$1
 data=$2/tests/data/corpus
 glyphs=$2/app/glyphs
-for tool in Xvfb xdotool xwininfo import convert compare; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "skipped: $tool is not installed (scripts/deps.sh installs xvfb, xdotool, x11-apps, imagemagick)"
-    exit 77
-  fi
-done
-
-work=$(mktemp -d)
-pids=
-cleanup() {
-  for p in $pids; do kill "$p" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
+. "$(dirname "$0")/../support/x11.sh"
+require_tools Xvfb xdotool xwininfo import convert compare
 
 # Without a display: a clear error that points to --headless.
 env -u DISPLAY -u WAYLAND_DISPLAY ANIMGRAPH_BACKEND= "$animgraph" play "$data/animated-red-blue.gif" 2>"$work/err" && fail "play without a display succeeded"
 grep -q "^animgraph: .*animated-red-blue.gif: .*--headless" "$work/err" || fail "no display, but: $(cat "$work/err")"
 
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids="$pids $!"
-i=0
-while [ ! -s "$work/display" ]; do
-  i=$((i + 1)); [ $i -gt 50 ] && fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-  sleep 0.1
-done
-DISPLAY=:$(cat "$work/display")
-export DISPLAY
+start_xvfb -screen 0 640x480x24
 
 # Starts play with its arguments; sets wid to its window.
 play() {
@@ -47,15 +23,9 @@ play() {
   shift
   ANIMGRAPH_BACKEND=sdl "$animgraph" play "$@" >"$work/play.log" 2>&1 &
   pids="$pids $!"
-  wid=
-  i=0
-  while [ -z "$wid" ]; do
-    i=$((i + 1)); [ $i -gt 50 ] && fail "no window for $name: $(cat "$work/play.log")"
-    sleep 0.1
-    wid=$(xdotool search --name "^$name - animgraph\$" 2>/dev/null | head -n 1)
-  done
+  wait_window "^$name - animgraph\$" "$work/play.log"
 }
-size() { xwininfo -id "$1" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }'; }
+size() { window_size "$1"; }
 
 play animated-red-blue.gif --scale 3 "$data/animated-red-blue.gif"
 [ "$(size "$wid")" = "192x144" ] || fail "--scale 3 of 64x48 gave $(size "$wid")"

@@ -7,24 +7,8 @@
 set -u
 animgraph=$1
 gif=$2/tests/data/corpus/animated_loop.gif
-for tool in Xvfb xclip convert identify; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "skipped: $tool is not installed (scripts/deps.sh installs xvfb, xclip, imagemagick)"
-    exit 77
-  fi
-done
-
-work=$(mktemp -d)
-pids=
-cleanup() {
-  for p in $pids; do kill "$p" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
+. "$(dirname "$0")/../support/x11.sh"
+require_tools Xvfb xclip convert identify
 
 # Without a display: a clear error, for either command.
 env -u DISPLAY "$animgraph" paste "$work/none.gif" 2>"$work/err" && fail "paste without a display succeeded"
@@ -32,15 +16,7 @@ grep -q "^animgraph: $work/none.gif: no desktop clipboard: DISPLAY is not set$" 
 env -u DISPLAY "$animgraph" copy "$gif" 2>"$work/err" && fail "copy without a display succeeded"
 grep -q "^animgraph: $gif: no desktop clipboard" "$work/err" || fail "no display: $(cat "$work/err")"
 
-Xvfb -displayfd 3 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids="$pids $!"
-i=0
-while [ ! -s "$work/display" ]; do
-  i=$((i + 1)); [ $i -gt 50 ] && fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-  sleep 0.1
-done
-DISPLAY=:$(cat "$work/display")
-export DISPLAY
+start_xvfb
 
 # What animgraph's own save of a file gives: the bytes the clipboard carries.
 "$animgraph" recode "$gif" "$work/small.gif" >/dev/null || fail "recode"
