@@ -4,29 +4,17 @@
 # pointer off the buttons, and reads the process's utime + stime over S
 # seconds from /proc.
 #   demo_idle_cpu.sh KINEKEY_DEMO [SECONDS]    (default 10)
-set -eu
+set -u
 demo=$1
 seconds=${2:-10}
-for tool in Xvfb xdotool; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "demo_idle_cpu: $tool is not installed" >&2; exit 1; }
-done
-work=$(mktemp -d)
-xvfb_pid=
-demo_pid=
-trap '[ -n "$demo_pid" ] && kill "$demo_pid" 2>/dev/null; [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; rm -rf "$work"' EXIT
-
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb_pid=$!
-while [ ! -s "$work/display" ]; do sleep 0.1; done
-DISPLAY=:$(cat "$work/display")
-export DISPLAY
-ANIMGRAPH_BACKEND=sdl "$demo" >/dev/null 2>&1 &
+# The X server set-up of the window tests: bounded waits, cleaned up at exit.
+. "$(dirname "$0")/../tests/support/x11.sh"
+require_tools Xvfb xdotool
+start_xvfb -screen 0 640x480x24
+ANIMGRAPH_BACKEND=sdl "$demo" >"$work/demo.log" 2>&1 &
 demo_pid=$!
-wid=
-while [ -z "$wid" ]; do
-  sleep 0.1
-  wid=$(xdotool search --name '^Kinekey Demo$' 2>/dev/null | head -n 1 || true)
-done
+pids="$pids $demo_pid"
+wait_window '^Kinekey Demo$' "$work/demo.log"
 xdotool mousemove --window "$wid" 94 44 click 1 mousemove --window "$wid" 170 140
 sleep 1
 
