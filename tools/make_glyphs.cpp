@@ -110,10 +110,10 @@ std::uint8_t Byte(double v) { return static_cast<std::uint8_t>(std::lround(std::
 
 // The palette: the octree's colors in every slot but the transparent one,
 // which holds the face grey; black pads the table to its full size.
-std::vector<TColor> BuildPalette(const GlyphSpec& spec) {
-  const bool transparent = spec.TransparentIndex >= 0;
-  TColorQuantizer quantizer(spec.Colors - (transparent ? 1 : 0), 8);
-  for (const FrameSpec& f : spec.Frames) {
+std::vector<TColor> BuildPalette(const GlyphSpec& glyph) {
+  const bool transparent = glyph.TransparentIndex >= 0;
+  TColorQuantizer quantizer(glyph.Colors - (transparent ? 1 : 0), 8);
+  for (const FrameSpec& f : glyph.Frames) {
     for (int y = f.Top; y < f.Top + f.Height; ++y) {
       for (int x = f.Left; x < f.Left + f.Width; ++x) {
         if (transparent && !f.Art.Opaque(x, y)) continue;
@@ -125,8 +125,8 @@ std::vector<TColor> BuildPalette(const GlyphSpec& spec) {
   const std::vector<TRGBQuad> quads = quantizer.ExtractColors();
   std::vector<TColor> palette;
   std::size_t next = 0;
-  for (int i = 0; i < spec.Colors; ++i) {
-    if (i == spec.TransparentIndex) {
+  for (int i = 0; i < glyph.Colors; ++i) {
+    if (i == glyph.TransparentIndex) {
       palette.push_back(RGB(Byte(kButtonFace.R), Byte(kButtonFace.G), Byte(kButtonFace.B)));
     } else if (next < quads.size()) {
       const TRGBQuad& q = quads[next++];
@@ -166,42 +166,42 @@ class NearestEntry {
   std::unordered_map<std::uint32_t, std::uint8_t> FCache;
 };
 
-void CheckFits(const GlyphSpec& spec, const FrameSpec& f) {
-  if (f.Left < 0 || f.Top < 0 || f.Left + f.Width > spec.ScreenWidth || f.Top + f.Height > spec.ScreenHeight)
-    throw std::runtime_error(spec.FileName + ": a frame leaves the screen");
-  if (spec.TransparentIndex < 0) return;
+void CheckFits(const GlyphSpec& glyph, const FrameSpec& f) {
+  if (f.Left < 0 || f.Top < 0 || f.Left + f.Width > glyph.ScreenWidth || f.Top + f.Height > glyph.ScreenHeight)
+    throw std::runtime_error(glyph.FileName + ": a frame leaves the screen");
+  if (glyph.TransparentIndex < 0) return;
   for (int y = 0; y < f.Art.H; ++y)
     for (int x = 0; x < f.Art.W; ++x)
       if (f.Art.Opaque(x, y) && (x < f.Left || x >= f.Left + f.Width || y < f.Top || y >= f.Top + f.Height))
-        throw std::runtime_error(spec.FileName + ": a frame's drawing leaves its rectangle");
+        throw std::runtime_error(glyph.FileName + ": a frame's drawing leaves its rectangle");
 }
 
-void Write(const GlyphSpec& spec, const std::string& directory) {
+void Write(const GlyphSpec& glyph, const std::string& directory) {
   TAnimgraph image;
   TScreenDescriptorRec& screen = image.Header().Screen();
-  screen.LogicalWidth = static_cast<std::uint16_t>(spec.ScreenWidth);
-  screen.LogicalHeight = static_cast<std::uint16_t>(spec.ScreenHeight);
-  screen.AspectByte = spec.AspectByte;
-  const std::vector<TColor> palette = BuildPalette(spec);
+  screen.LogicalWidth = static_cast<std::uint16_t>(glyph.ScreenWidth);
+  screen.LogicalHeight = static_cast<std::uint16_t>(glyph.ScreenHeight);
+  screen.AspectByte = glyph.AspectByte;
+  const std::vector<TColor> palette = BuildPalette(glyph);
   for (TColor c : palette) image.GlobalColors().AppendColor(c);
-  screen.BackgroundIndex = static_cast<std::uint8_t>(std::max(spec.TransparentIndex, 0));
+  screen.BackgroundIndex = static_cast<std::uint8_t>(std::max(glyph.TransparentIndex, 0));
 
-  NearestEntry nearest(palette, spec.TransparentIndex);
-  for (std::size_t n = 0; n < spec.Frames.size(); ++n) {
-    const FrameSpec& f = spec.Frames[n];
-    CheckFits(spec, f);
+  NearestEntry nearest(palette, glyph.TransparentIndex);
+  for (std::size_t n = 0; n < glyph.Frames.size(); ++n) {
+    const FrameSpec& f = glyph.Frames[n];
+    CheckFits(glyph, f);
     auto owned = std::make_unique<TGIFSubImage>(&image);
     TGIFSubImage* frame = owned.get();
     image.Frames().Append(std::move(owned));
     frame->SetFrameBounds(static_cast<std::uint16_t>(f.Left), static_cast<std::uint16_t>(f.Top),
                           static_cast<std::uint16_t>(f.Width), static_cast<std::uint16_t>(f.Height));
-    if (spec.Interlaced) frame->Descriptor().DescriptorFlags |= kInterlacedFlag;
+    if (glyph.Interlaced) frame->Descriptor().DescriptorFlags |= kInterlacedFlag;
     for (int y = 0; y < f.Height; ++y) {
       std::uint8_t* row = frame->RowPointer(y);
       for (int x = 0; x < f.Width; ++x) {
         const int sx = f.Left + x, sy = f.Top + y;
-        if (spec.TransparentIndex >= 0 && !f.Art.Opaque(sx, sy)) {
-          row[x] = static_cast<std::uint8_t>(spec.TransparentIndex);
+        if (glyph.TransparentIndex >= 0 && !f.Art.Opaque(sx, sy)) {
+          row[x] = static_cast<std::uint8_t>(glyph.TransparentIndex);
         } else {
           const Rgb c = f.Art.OnFace(sx, sy);
           row[x] = nearest(Byte(c.R), Byte(c.G), Byte(c.B));
@@ -210,7 +210,7 @@ void Write(const GlyphSpec& spec, const std::string& directory) {
     }
     if (n == 0) {
       auto loop = std::make_unique<TGIFAppExtNSLoop>(frame);
-      loop->FLoopCount = spec.LoopCount;
+      loop->FLoopCount = glyph.LoopCount;
       frame->Extensions().Append(std::move(loop));
     }
     auto control = std::make_unique<TGIFGraphicControlExtension>(frame);
@@ -218,12 +218,12 @@ void Write(const GlyphSpec& spec, const std::string& directory) {
     frame->Extensions().Append(std::move(control));
     gce->SetFrameDelay(f.Delay);
     gce->SetFrameDisposal(f.Disposal);
-    if (spec.TransparentIndex >= 0) {
-      gce->SetTransparentIndex(static_cast<std::uint8_t>(spec.TransparentIndex));
+    if (glyph.TransparentIndex >= 0) {
+      gce->SetTransparentIndex(static_cast<std::uint8_t>(glyph.TransparentIndex));
       gce->SetHasTransparentIndex(true);
     }
   }
-  const std::string path = directory + "/" + spec.FileName;
+  const std::string path = directory + "/" + glyph.FileName;
   image.SaveToFile(path);
   std::printf("%s\n", path.c_str());
 }
@@ -279,7 +279,7 @@ Shade Sphere(double cx, double cy, double rx, double ry, Rgb base) {
 // ---- Kinekey1's glyph: a red ball bouncing, stretched in flight, with
 // speed lines as it falls, squashed where it lands ----
 GlyphSpec BouncingBall() {
-  GlyphSpec spec{"kinekey1_glyph.gif", 25, 32, 16, 14, 99, 0, false, {}};
+  GlyphSpec glyph{"kinekey1_glyph.gif", 25, 32, 16, 14, 99, 0, false, {}};
   struct Pose {
     int W, H, Bottom, Trail;
   };
@@ -315,9 +315,9 @@ GlyphSpec BouncingBall() {
     art.Paint(Ellipse(cx, cy, rx, ry), Rgb{90, 10, 16});
     art.Paint(Ellipse(cx, cy, rx - 0.9, ry - 0.9), Sphere(cx, cy, rx - 0.9, ry - 0.9, red));
     const int frameTop = top - p.Trail;
-    spec.Frames.push_back({left, frameTop, p.W, p.Bottom - frameTop, 3, dsRestoreBackground, std::move(art)});
+    glyph.Frames.push_back({left, frameTop, p.W, p.Bottom - frameTop, 3, dsRestoreBackground, std::move(art)});
   }
-  return spec;
+  return glyph;
 }
 
 // ---- Kinekey1's hover picture: a faceted golden star with a face that
@@ -340,7 +340,7 @@ Inside Sparkle(double cx, double cy, double size) {
 }
 
 GlyphSpec SpinningStar() {
-  GlyphSpec spec{"kinekey1_hover.gif", 80, 57, 64, 63, 32000, 0, false, {}};
+  GlyphSpec glyph{"kinekey1_hover.gif", 80, 57, 64, 63, 32000, 0, false, {}};
   for (int i = 0; i < 10; ++i) {
     const double phase = 2 * kPi * i / 10;
     const double pulse = 0.5 - 0.5 * std::cos(phase);  // 0 at frame 0, 1 at frame 5
@@ -383,9 +383,9 @@ GlyphSpec SpinningStar() {
           return y > cy + outer * 0.1 && d <= sr && d >= sr - 1.6;
         },
         Rgb{110, 40, 10});
-    spec.Frames.push_back({left, top, w, h, 10, dsRestoreBackground, std::move(art)});
+    glyph.Frames.push_back({left, top, w, h, 10, dsRestoreBackground, std::move(art)});
   }
-  return spec;
+  return glyph;
 }
 
 // ---- Kinekey2's glyph: a pair of eyes that look ahead, glance aside and
@@ -400,7 +400,7 @@ Inside Lens(double cx, double cy, double halfWidth, double halfHeight) {
 }
 
 GlyphSpec WatchingEyes() {
-  GlyphSpec spec{"kinekey2_glyph.gif", 88, 31, 128, 127, 6, 1, true, {}};
+  GlyphSpec glyph{"kinekey2_glyph.gif", 88, 31, 128, 127, 6, 1, true, {}};
   const double eyeX[2] = {23.5, 64.5}, eyeY = 19.0, halfWidth = 16.5, halfHeight = 9.0;
   const Rgb outline{70, 40, 25};
   enum Look { kAhead, kAside, kClosed };
@@ -453,9 +453,9 @@ GlyphSpec WatchingEyes() {
       art.Paint(Both(white, Ellipse(ix - 2.6, iy - 2.8, 1.7, 1.7)), Rgb{255, 255, 255});
       art.Paint(Both(white, Ellipse(ix + 2.4, iy + 2.6, 0.9, 0.9)), Rgb{220, 240, 240});
     }
-    spec.Frames.push_back({pose.Left, pose.Top, pose.Width, pose.Height, pose.Delay, dsKeep, std::move(art)});
+    glyph.Frames.push_back({pose.Left, pose.Top, pose.Width, pose.Height, pose.Delay, dsKeep, std::move(art)});
   }
-  return spec;
+  return glyph;
 }
 
 // ---- Kinekey2's hover picture: a glossy color wheel spinning on the face
@@ -470,7 +470,7 @@ Rgb Hue(double degrees) {
 }
 
 GlyphSpec SpinningWheel() {
-  GlyphSpec spec{"kinekey2_hover.gif", 32, 32, 256, -1, 1000, 0, false, {}};
+  GlyphSpec glyph{"kinekey2_hover.gif", 32, 32, 256, -1, 1000, 0, false, {}};
   const double cx = 15.5, cy = 15.5, radius = 13.6;
   for (int i = 0; i < 40; ++i) {
     Picture art(32, 32);
@@ -492,9 +492,9 @@ GlyphSpec SpinningWheel() {
     });
     art.Paint(Ellipse(cx, cy, 2.6, 2.6), Rgb{60, 60, 70});
     art.Paint(Ellipse(cx - 0.6, cy - 0.7, 1.1, 1.1), Rgb{230, 230, 235});
-    spec.Frames.push_back({0, 0, 32, 32, 1, dsUnspecified, std::move(art)});
+    glyph.Frames.push_back({0, 0, 32, 32, 1, dsUnspecified, std::move(art)});
   }
-  return spec;
+  return glyph;
 }
 
 }  // namespace
@@ -507,7 +507,7 @@ int main(int argc, char** argv) {
   }
   try {
     using namespace animgraph;
-    for (const GlyphSpec& spec : {BouncingBall(), SpinningStar(), WatchingEyes(), SpinningWheel()}) Write(spec, argv[1]);
+    for (const GlyphSpec& glyph : {BouncingBall(), SpinningStar(), WatchingEyes(), SpinningWheel()}) Write(glyph, argv[1]);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "make_glyphs: %s\n", e.what());
     return 1;
