@@ -237,6 +237,10 @@ void LoadBitmapFromPNG(TBitmap& bitmap, TStream& stream) {
   if (reader.Png) reader.Info = png_create_info_struct(reader.Png);
   if (!reader.Png || !reader.Info) throw EOutOfMemory("Out of memory");
   png_set_read_fn(reader.Png, &context, OnRead);
+  // libpng buffers a text, profile or calibration chunk whole, on the word of
+  // its length field, before reading it. None of them changes the pixels we
+  // take, so all but IHDR, PLTE, tRNS, IDAT and IEND are skipped unread.
+  png_set_keep_unknown_chunks(reader.Png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
 
   auto layout = std::make_unique<TPngLayout>();
   if (!ReadHeader(reader.Png, reader.Info, layout.get())) RaiseFailure(context);

@@ -63,10 +63,16 @@ for h in $harnesses; do
   case "$h" in
     load_save_fuzzer | extension_fuzzer) dict="-dict=$root/fuzz/gif.dict" ;;
   esac
+  # A reader may allocate only what its input's data could fill: one
+  # allocation beyond this is a finding, though it would fit the RSS limit.
+  malloc=""
+  case "$h" in
+    png_fuzzer | icon_fuzzer) malloc="-malloc_limit_mb=512" ;;
+  esac
   fork=""
   [ "$workers" -gt 1 ] && fork="-fork=$workers"
   echo "== $h: ${seconds}s, $workers worker(s)"
-  if ! "$build/$h" "$work" $dict $fork -max_len="$(max_len "$h")" -max_total_time="$seconds" \
+  if ! "$build/$h" "$work" $dict $fork -max_len="$(max_len "$h")" $malloc -max_total_time="$seconds" \
       -timeout=25 -rss_limit_mb=2560 -print_final_stats=1 -artifact_prefix="$artifacts/"; then
     echo "fuzz.sh: $h found a problem; inputs in $artifacts" >&2
     status=1

@@ -9,6 +9,10 @@
 #include <vector>
 
 #include "gif/document.h"
+#include "platform/bitmap.h"
+#include "platform/exception.h"
+#include "platform/png.h"
+#include "platform/stream.h"
 #include "tests/support/gif_bytes.h"
 
 namespace animgraph::test {
@@ -78,6 +82,17 @@ TEST(FuzzRegression, UnwrittenLocalTableDoesNotShapeTheSave) {
   ASSERT_EQ(copy.Load(first), "");
   EXPECT_EQ(copy.Save(), first);
   ExpectRoundTrip(w.Image, "imageless-frame-with-local-table.gif");
+}
+
+// A 208-byte PNG whose text chunk claims 808 MB: libpng buffered such a chunk
+// whole, on the word of its length, before finding the data missing (the
+// png fuzzer's malloc limit caught it). Such chunks are now skipped unread.
+TEST(FuzzRegression, PngTextChunkLongerThanTheFileIsSkippedUnread) {
+  const Bytes bytes = ReadFileBytes(FixturePath("text-chunk-of-800-megabytes.png"));
+  TBytesViewStream stream(bytes.data(), bytes.size());
+  TBitmap picture;
+  EXPECT_THROW(LoadBitmapFromPNG(picture, stream), EInvalidGraphic);
+  EXPECT_TRUE(picture.GetEmpty());
 }
 
 }  // namespace

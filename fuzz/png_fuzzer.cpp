@@ -1,0 +1,34 @@
+// Reads arbitrary bytes as a PNG file; whatever loads is imported into a
+// frame (reduced, its mask applied) and the image saved. Nothing may fault,
+// and no header may ask for more memory than its data could fill.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "gif/document.h"
+#include "platform/bitmap.h"
+#include "platform/exception.h"
+#include "platform/png.h"
+#include "platform/stream.h"
+
+using namespace animgraph;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  TBitmap picture;
+  TBytesViewStream stream(data, size);
+  try {
+    LoadBitmapFromPNG(picture, stream);
+  } catch (const Exception&) {
+    return 0;
+  }
+  TAnimgraph image;
+  image.ReductionMethod = size % 2 ? rdOctree : rdWebCube;
+  image.DitherKind = size % 3 ? dtNearest : dtFloydSteinberg;
+  try {
+    image.AddFrame(&picture);
+    TMemoryStream saved;
+    image.SaveToStream(saved);
+  } catch (const Exception&) {
+  }
+  return 0;
+}
