@@ -143,6 +143,17 @@ bool RestoreIsPaintedOver(const TAnimgraphList& frames, int i, const TRect& shar
   return drawn && shared == frame.FrameBounds() && !next.IsEmpty() && PlayedDisposal(next) <= dsRestoreBackground;
 }
 
+// Without a global table, frames without a table of their own are drawn
+// with frame 0's palette: reordering frame 0's table would recolor them.
+bool LendsItsTable(TAnimgraph& image, int i) {
+  if (i != 0 || image.GlobalColors().Count() > 0) return false;
+  for (int f = 1; f < image.Frames().ItemCount(); ++f) {
+    const TGIFSubImage* frame = image.Frames().FrameAt(f);
+    if (!frame->IsEmpty() && frame->LocalColors().Count() == 0) return true;
+  }
+  return false;
+}
+
 bool IsDroppedKind(const TGIFExtension* ext) {
   return dynamic_cast<const TGIFCommentExtension*>(ext) != nullptr ||
          dynamic_cast<const TGIFTextExtension*>(ext) != nullptr ||
@@ -296,7 +307,7 @@ void TAnimgraph::OptimizeAnimation(TOptimizeSteps steps, TReductionMethod method
       for (int i = 0; i < count(); ++i) {
         ++counter;
         TGIFSubImage* frame = FFrames.FrameAt(i);
-        if (frame->LocalColors().Count() > 0) {
+        if (frame->LocalColors().Count() > 0 && !LendsItsTable(*this, i)) {
           frame->LocalColors().OptimizeOrder();
           progress();
         }

@@ -14,6 +14,7 @@
 #include "platform/png.h"
 #include "platform/stream.h"
 #include "tests/support/gif_bytes.h"
+#include "tests/support/playback_watch.h"
 
 namespace animgraph::test {
 namespace {
@@ -82,6 +83,35 @@ TEST(FuzzRegression, UnwrittenLocalTableDoesNotShapeTheSave) {
   ASSERT_EQ(copy.Load(first), "");
   EXPECT_EQ(copy.Save(), first);
   ExpectRoundTrip(w.Image, "imageless-frame-with-local-table.gif");
+}
+
+// No global table; frame 0 has a local table of four colors and uses one of
+// them, frame 1 has none and is drawn with frame 0's palette (index 1).
+// Packing frame 0's table by use reordered it under frame 1, which turned
+// black (the optimize fuzzer). A table another frame draws with stays.
+TEST(FuzzRegression, PackingKeepsATableThatLaterFramesBorrow) {
+  const Bytes bytes = ReadFileBytes(FixturePath("table-lent-to-later-frames.gif"));
+  const auto watch = [](TAnimgraph& image) {
+    TBitmap target;
+    target.SetPixelFormat(pf24bit);
+    target.SetSize(image.Width(), image.Height());
+    target.Canvas().Brush.Color = 0x808080;
+    target.Canvas().FillRect(TRect{0, 0, image.Width(), image.Height()});
+    return WatchTwoPasses(image, target, static_cast<TPaintFlags>(0x04C7 | PaintFlagBit(pfRepeat)), true);
+  };
+  WatchedImage original;
+  ASSERT_EQ(original.Load(bytes), "");
+  ASSERT_EQ(original.Image.GlobalColors().Count(), 0);
+  const std::vector<TShownPicture> before = watch(original.Image);
+  for (TOptimizeSteps steps : {TOptimizeSteps{0x08}, TOptimizeSteps{0x0b}, kAllOptimizeSteps}) {
+    SCOPED_TRACE(static_cast<int>(steps));
+    WatchedImage image;
+    ASSERT_EQ(image.Load(bytes), "");
+    image.Image.OptimizeAnimation(steps, rdNone);
+    WatchedImage optimized;
+    ASSERT_EQ(optimized.Load(image.Save()), "");
+    EXPECT_EQ(watch(optimized.Image), before);
+  }
 }
 
 // A 208-byte PNG whose text chunk claims 808 MB: libpng buffered such a chunk
