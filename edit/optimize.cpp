@@ -154,6 +154,15 @@ bool LendsItsTable(TAnimgraph& image, int i) {
   return false;
 }
 
+int ControlBlocks(const TGIFSubImage& frame) {
+  int blocks = 0;
+  const TGIFExtensionList& list = frame.Extensions();
+  for (int e = 0; e < list.ItemCount(); ++e) {
+    if (dynamic_cast<const TGIFGraphicControlExtension*>(list.ExtensionAt(e)) != nullptr) ++blocks;
+  }
+  return blocks;
+}
+
 bool IsDroppedKind(const TGIFExtension* ext) {
   return dynamic_cast<const TGIFCommentExtension*>(ext) != nullptr ||
          dynamic_cast<const TGIFTextExtension*>(ext) != nullptr ||
@@ -394,7 +403,10 @@ void TAnimgraph::OptimizeAnimation(TOptimizeSteps steps, TReductionMethod method
           if (IsDroppedKind(ext) || laterLoop) list.DeleteAt(e);
         }
         const bool still = count() == 1;
-        if (const TGIFGraphicControlExtension* control = frame->ControlExt()) {
+        const TGIFGraphicControlExtension* control = frame->ControlExt();
+        // With a second control block in the frame, that one would take the
+        // first one's place on the next load: the frame keeps both.
+        if (control != nullptr && ControlBlocks(*frame) == 1) {
           if ((control->FrameDelay() == 0 || still) && !control->HasTransparentIndex() && !control->WaitForInput() &&
               (control->FrameDisposal() < dsRestoreBackground || still)) {
             TGIFGraphicControlExtension* own = frame->ControlExt();

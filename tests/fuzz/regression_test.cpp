@@ -85,12 +85,16 @@ TEST(FuzzRegression, UnwrittenLocalTableDoesNotShapeTheSave) {
   ExpectRoundTrip(w.Image, "imageless-frame-with-local-table.gif");
 }
 
-// No global table; frame 0 has a local table of four colors and uses one of
-// them, frame 1 has none and is drawn with frame 0's palette (index 1).
-// Packing frame 0's table by use reordered it under frame 1, which turned
-// black (the optimize fuzzer). A table another frame draws with stays.
-TEST(FuzzRegression, PackingKeepsATableThatLaterFramesBorrow) {
-  const Bytes bytes = ReadFileBytes(FixturePath("table-lent-to-later-frames.gif"));
+// Files on which optimizing changed what plays (the optimize fuzzer):
+// - table-lent-to-later-frames.gif: no global table; frame 1 has no table
+//   and is drawn with frame 0's palette. Packing frame 0's table by use
+//   reordered it under frame 1, which turned black. A table another frame
+//   draws with now keeps its order.
+// - still-with-two-control-blocks.gif: a still with two control blocks, the
+//   first opaque, the second transparent. Dropping the first as redundant
+//   let the second take its place on the next load, and the still vanished.
+//   A frame with more than one control block now keeps them.
+TEST(FuzzRegression, OptimizingKeepsWhatTheseFilesShow) {
   const auto watch = [](TAnimgraph& image) {
     TBitmap target;
     target.SetPixelFormat(pf24bit);
@@ -99,18 +103,23 @@ TEST(FuzzRegression, PackingKeepsATableThatLaterFramesBorrow) {
     target.Canvas().FillRect(TRect{0, 0, image.Width(), image.Height()});
     return WatchTwoPasses(image, target, static_cast<TPaintFlags>(0x04C7 | PaintFlagBit(pfRepeat)), true);
   };
-  WatchedImage original;
-  ASSERT_EQ(original.Load(bytes), "");
-  ASSERT_EQ(original.Image.GlobalColors().Count(), 0);
-  const std::vector<TShownPicture> before = watch(original.Image);
-  for (TOptimizeSteps steps : {TOptimizeSteps{0x08}, TOptimizeSteps{0x0b}, kAllOptimizeSteps}) {
-    SCOPED_TRACE(static_cast<int>(steps));
-    WatchedImage image;
-    ASSERT_EQ(image.Load(bytes), "");
-    image.Image.OptimizeAnimation(steps, rdNone);
-    WatchedImage optimized;
-    ASSERT_EQ(optimized.Load(image.Save()), "");
-    EXPECT_EQ(watch(optimized.Image), before);
+  for (const char* name : {"table-lent-to-later-frames.gif", "still-with-two-control-blocks.gif"}) {
+    SCOPED_TRACE(name);
+    WatchedImage original;
+    ASSERT_EQ(original.Load(ReadFileBytes(FixturePath(name))), "");
+    const Bytes saved = original.Save();  // what a plain save keeps, as the fuzzer compares
+    WatchedImage reference;
+    ASSERT_EQ(reference.Load(saved), "");
+    const std::vector<TShownPicture> before = watch(reference.Image);
+    for (int steps = 1; steps <= kAllOptimizeSteps; ++steps) {
+      SCOPED_TRACE(steps);
+      WatchedImage image;
+      ASSERT_EQ(image.Load(saved), "");
+      image.Image.OptimizeAnimation(static_cast<TOptimizeSteps>(steps), rdNone);
+      WatchedImage optimized;
+      ASSERT_EQ(optimized.Load(image.Save()), "");
+      EXPECT_EQ(watch(optimized.Image), before);
+    }
   }
 }
 
