@@ -394,9 +394,17 @@ void TAnimgraph::OptimizeAnimation(TOptimizeSteps steps, TReductionMethod method
 
     if (has(opDropRedundant)) {
       const TGIFAppExtNSLoop* firstLoop = FirstLoop(*this);
+      // Frames without image that only carry extensions make an image of
+      // one picture an animation; emptied, they are not written, and the
+      // still that is left is drawn without a painter, which shows frames
+      // of undefined disposal that a painter never draws. They stay.
+      int pictures = 0;
+      for (int b = 0; b < count(); ++b) pictures += FFrames.FrameAt(b)->IsEmpty() ? 0 : 1;
+      const bool keepEmptyFrames = count() > 1 && pictures == 1;
       for (int b = count() - 1; b >= 0; --b) {
         TGIFSubImage* frame = FFrames.FrameAt(b);
         TGIFExtensionList& list = frame->Extensions();
+        if (keepEmptyFrames && frame->IsEmpty()) continue;
         for (int e = list.ItemCount() - 1; e >= 0; --e) {
           const TGIFExtension* ext = list.ExtensionAt(e);
           bool laterLoop = dynamic_cast<const TGIFAppExtNSLoop*>(ext) != nullptr && ext != firstLoop;

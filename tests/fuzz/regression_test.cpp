@@ -94,6 +94,11 @@ TEST(FuzzRegression, UnwrittenLocalTableDoesNotShapeTheSave) {
 //   first opaque, the second transparent. Dropping the first as redundant
 //   let the second take its place on the next load, and the still vanished.
 //   A frame with more than one control block now keeps them.
+// - animation-of-one-undrawn-frame.gif: a frame of undefined disposal and an
+//   extensions-only frame after it. The painter never draws such a frame;
+//   dropping the comment emptied the second frame, which is then not
+//   written, and the still left is drawn. Beside a single picture, frames
+//   without image now keep their extensions.
 TEST(FuzzRegression, OptimizingKeepsWhatTheseFilesShow) {
   const auto watch = [](TAnimgraph& image) {
     TBitmap target;
@@ -103,7 +108,8 @@ TEST(FuzzRegression, OptimizingKeepsWhatTheseFilesShow) {
     target.Canvas().FillRect(TRect{0, 0, image.Width(), image.Height()});
     return WatchTwoPasses(image, target, static_cast<TPaintFlags>(0x04C7 | PaintFlagBit(pfRepeat)), true);
   };
-  for (const char* name : {"table-lent-to-later-frames.gif", "still-with-two-control-blocks.gif"}) {
+  for (const char* name :
+       {"table-lent-to-later-frames.gif", "still-with-two-control-blocks.gif", "animation-of-one-undrawn-frame.gif"}) {
     SCOPED_TRACE(name);
     WatchedImage original;
     ASSERT_EQ(original.Load(ReadFileBytes(FixturePath(name))), "");
