@@ -364,7 +364,9 @@ void TAnimgraph::OptimizeAnimation(TOptimizeSteps steps, TReductionMethod method
         ++counter;
         int p = b - 1;
         while (p > 0 && PlayedDisposal(*FFrames.FrameAt(p)) == dsRestorePrevious) --p;
-        if (b != loopPoint) FFrames.FrameAt(b)->MaskUnchangedPixels(FFrames.FrameAt(p));
+        // Nor is a frame whose walk back passes the loop point: there the
+        // later passes restore to the last frame's picture, not frame p's.
+        if (!(p < loopPoint && loopPoint <= b)) FFrames.FrameAt(b)->MaskUnchangedPixels(FFrames.FrameAt(p));
         progress();
       }
     } else {

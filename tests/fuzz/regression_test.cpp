@@ -99,6 +99,11 @@ TEST(FuzzRegression, UnwrittenLocalTableDoesNotShapeTheSave) {
 //   dropping the comment emptied the second frame, which is then not
 //   written, and the still left is drawn. Beside a single picture, frames
 //   without image now keep their extensions.
+// - restore-previous-loop-point.gif: frames alternating restore to previous
+//   and keep, the loop point on frame 2 (restore to previous). Frame 3 was
+//   diffed against frame 1, which is under it in the first pass only: from
+//   the second pass on, frame 2 restores the last frame's picture. A frame
+//   whose walk back passes the loop point is not diffed.
 TEST(FuzzRegression, OptimizingKeepsWhatTheseFilesShow) {
   const auto watch = [](TAnimgraph& image) {
     TBitmap target;
@@ -109,7 +114,8 @@ TEST(FuzzRegression, OptimizingKeepsWhatTheseFilesShow) {
     return WatchTwoPasses(image, target, static_cast<TPaintFlags>(0x04C7 | PaintFlagBit(pfRepeat)), true);
   };
   for (const char* name :
-       {"table-lent-to-later-frames.gif", "still-with-two-control-blocks.gif", "animation-of-one-undrawn-frame.gif"}) {
+       {"table-lent-to-later-frames.gif", "still-with-two-control-blocks.gif", "animation-of-one-undrawn-frame.gif",
+        "restore-previous-loop-point.gif"}) {
     SCOPED_TRACE(name);
     WatchedImage original;
     ASSERT_EQ(original.Load(ReadFileBytes(FixturePath(name))), "");
