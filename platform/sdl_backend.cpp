@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <string>
 #include <vector>
 
 #include "platform/backend.h"
@@ -38,6 +39,21 @@ std::uint32_t VirtualKey(SDL_Keycode key) {
       if (key >= SDLK_0 && key <= SDLK_9) return static_cast<std::uint32_t>('0' + (key - SDLK_0));
       return 0;
   }
+}
+
+bool ShowsWindows(const char* driver) {
+  return driver != nullptr && (SDL_strcmp(driver, "x11") == 0 || SDL_strcmp(driver, "wayland") == 0);
+}
+
+// " at DISPLAY=:5", " at DISPLAY=:5 or WAYLAND_DISPLAY=wayland-0", or nothing.
+std::string DisplayNames() {
+  std::string names;
+  for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = SDL_getenv(variable);
+    if (value == nullptr || *value == '\0') continue;
+    names += (names.empty() ? " at " : " or ") + std::string(variable) + "=" + value;
+  }
+  return names;
 }
 
 std::uint32_t ShiftState(std::uint16_t mod) {
@@ -214,6 +230,18 @@ std::unique_ptr<TWindowBackend> CreateSDLBackend(std::string& whyNot) {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     whyNot = std::string("SDL2 cannot open a display: ") + SDL_GetError();
+    return nullptr;
+  }
+  // When no display answers, SDL2 falls back to a driver that shows nothing
+  // (offscreen, dummy) or takes the console (kmsdrm, evdev): the program
+  // would run for ever without a window. Those count only when the user
+  // named a driver in SDL_VIDEODRIVER.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (!ShowsWindows(driver) && (asked == nullptr || *asked == '\0')) {
+    whyNot = "no display answers" + DisplayNames() + "; SDL2 offers only its \"" +
+             (driver != nullptr ? driver : "") + "\" video driver, which shows no window";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
   const std::uint32_t wakeEvent = SDL_RegisterEvents(1);
