@@ -1,7 +1,9 @@
 #include "controls/kinekey.h"
 
+#include "platform/bitmap.h"
 #include "platform/system_draw.h"
 #include "platform/text.h"
+#include "render/painter.h"
 
 namespace animgraph {
 
@@ -252,8 +254,26 @@ void TKinekey::DrawContent(const TRect& rect, TFaceState state) {
                                        text.cx, text.cy, FLayout, FMargin, FSpacing);
   FGlyphRect = placed.Glyph;
   FCaptionRect = placed.Text;
+  RefreshGlyphBackground();
   DrawGlyph(FGlyphRect);
   DrawCaption(FCaptionRect, state);
+}
+
+// A playing glyph keeps the face it was started over and restores it
+// between frames; the glyph may overlap the frame and focus marks (the hover
+// picture is as high as the button), so once the face has changed under it
+// (pressed, released, focus) the play takes the face drawn now, and goes on
+// from the frame it has reached.
+void TKinekey::RefreshGlyphBackground() {
+  if (FShownImage->Empty() || FShownImage->HasPaintFlag(pfPaintDirect)) return;
+  TGIFPainter* painter = FShownImage->ActivePainter();
+  if (painter == nullptr) return;
+  const int w = FShownImage->Width(), h = FShownImage->Height();
+  TBitmap face;
+  face.SetSize(w, h);
+  face.Canvas().CopyRect(TRect{0, 0, w, h}, *FDrawCanvas,
+                         TRect{FGlyphRect.Left, FGlyphRect.Top, FGlyphRect.Left + w, FGlyphRect.Top + h});
+  painter->ReplaceBackground(face);
 }
 
 void TKinekey::DrawGlyph(const TRect& rect) {

@@ -80,6 +80,7 @@ class TKinekey : public TButton {
   void MouseLeft();
   void PaintButton(const TDrawItemStruct& item);
   void DrawContent(const TRect& rect, TFaceState state);
+  void RefreshGlyphBackground();
   void DrawGlyph(const TRect& rect);
   void DrawCaption(const TRect& rect, TFaceState state);
 

@@ -432,6 +432,34 @@ void TGIFPainter::RestoreBackground() {
   }
 }
 
+void TGIFPainter::ReplaceBackground(TBitmap& background) {
+  const int w = FTargetRect.Width(), h = FTargetRect.Height();
+  const TPixelMap* fresh = background.Handle();
+  TPixelMap* old = FSavedBackground != nullptr ? FSavedBackground->Handle() : nullptr;
+  TPixelMap* composite = FCompositeBuffer != nullptr ? FCompositeBuffer->Handle() : nullptr;
+  HDC targetDC = FTargetCanvas->Handle();
+  TPixelMap* target = targetDC != nullptr ? targetDC->Bitmap() : nullptr;
+  if (fresh == nullptr || old == nullptr || fresh->Width() != w || fresh->Height() != h || old->Width() != w ||
+      old->Height() != h)
+    return;
+  const auto inside = [](const TPixelMap* map, int x, int y) {
+    return map != nullptr && x >= 0 && y >= 0 && x < map->Width() && y < map->Height();
+  };
+  // A frame pixel that has exactly the old background's color there is
+  // taken for background: the buffers do not say which pixels a frame drew.
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const TColor was = old->PixelColor(x, y);
+      const TColor now = fresh->PixelColor(x, y);
+      if (was == now) continue;
+      if (inside(composite, x, y) && composite->PixelColor(x, y) == was) composite->SetPixelColor(x, y, now);
+      const int tx = FTargetRect.Left + x, ty = FTargetRect.Top + y;
+      if (inside(target, tx, ty) && target->PixelColor(tx, ty) == was) target->SetPixelColor(tx, ty, now);
+      old->SetPixelColor(x, y, now);
+    }
+  }
+}
+
 // ---- the end ----
 
 void TGIFPainter::FinishPainter() {

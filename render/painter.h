@@ -65,6 +65,12 @@ class TGIFPainter : public TThread {
   void PlayLoop();
   // The end of a painter: leaves the image's list and clears the owner slot.
   void FinishPainter();
+  // GUI thread: what lies under the target rectangle has changed (a button
+  // face pressed under its glyph); background is its new picture, of the
+  // target rectangle's size. The play goes on over it where it is: pixels of
+  // the target and the composite that still show the old background take the
+  // new one. Only a play that restores its saved background keeps one.
+  void ReplaceBackground(TBitmap& background);
 
   TAnimgraph* Image() const { return FSource.load(); }
   TCanvas* TargetCanvas() const { return FTargetCanvas; }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "platform/application.h"
 #include "platform/headless_backend.h"
 #include "platform/text.h"
+#include "render/painter.h"
 #include "tests/render/render_fixture.h"
 
 namespace animgraph {
@@ -387,6 +389,73 @@ TEST_F(KinekeyTest, DefaultLookFollowsFocus) {
   EXPECT_FALSE(Button->DefaultLook());
   EXPECT_TRUE(other->DefaultLook());
   EXPECT_NE(Pixel(*Button, 0, 0), ColorToRGB(clWindowFrame));
+}
+
+// A hover picture as high as the button, transparent but for a block that
+// changes color: its rectangle covers the frame and the default outline, so
+// what the glyph shows around the block is the face under it.
+Bytes TallTransparentGif() {
+  const std::vector<int> red(8 * 8, test::R), green(8 * 8, test::G);
+  return test::MakeAnimation(24, 57, {{8, 24, 8, 8, red, 2, 5, 0, true, 0}, {8, 24, 8, 8, green, 2, 5, 0}});
+}
+
+TEST_F(KinekeyTest, FaceUnderAPlayingGlyphIsTheFaceShownNow) {
+  const std::pair<const char*, std::function<void()>> cases[] = {
+      {"pressed", [this] { Screen->MouseDown(Centre(*Button).X, Centre(*Button).Y); }},
+      {"focus moved away", [this] { Form->SelectNext(true); }},
+  };
+  for (const auto& [name, change] : cases) {
+    SCOPED_TRACE(name);
+    if (name != cases[0].first) {
+      TearDown();
+      SetUp();
+    }
+    Button->SetCaption("");  // the glyph alone: nothing else on the face under it
+    AddButton(184, 16, "Other");
+    TMemoryStream tall = FormData(TallTransparentGif());
+    Button->GlyphMouseOver().ReadFormData(tall);
+    int starts = 0;
+    Button->GlyphMouseOver().OnPlayStart = [&](TObject*) { ++starts; };
+    ShowForm();
+    ASSERT_TRUE(Button->Focused());
+    Screen->MouseMove(Centre(*Button).X, Centre(*Button).Y);
+    Application->RunFor(150);
+    const TGIFPainter* painter = Button->GlyphMouseOver().ActivePainter();
+    ASSERT_NE(painter, nullptr);
+
+    change();
+    Settle();
+    // Outside the block, within the button: the glyph's pixels, now and
+    // after the play has restored its background a few times.
+    const TRect g = Button->GlyphRect();
+    const TRect block{g.Left + 8, g.Top + 24, g.Left + 16, g.Top + 32};
+    auto around = [&] {
+      std::vector<TColor> pixels;
+      for (int y = std::max(0, g.Top); y < std::min(g.Bottom, Button->Height()); ++y)
+        for (int x = g.Left; x < g.Right; ++x)
+          if (x < block.Left || x >= block.Right || y < block.Top || y >= block.Bottom)
+            pixels.push_back(Pixel(*Button, x, y));
+      return pixels;
+    };
+    const std::vector<TColor> now = around();
+    Application->RunFor(200);
+    const std::vector<TColor> later = around();
+    EXPECT_EQ(Button->GlyphMouseOver().ActivePainter(), painter);  // the same play goes on
+    EXPECT_EQ(starts, 1);
+
+    // The same face without the glyph.
+    Button->SetGlyphMouseOver(nullptr);
+    Settle();
+    ASSERT_EQ(Button->GlyphRect().Width(), 0);
+    const std::vector<TColor> face = around();
+    auto differing = [&](const std::vector<TColor>& shown) {
+      int n = 0;
+      for (std::size_t i = 0; i < face.size(); ++i) n += shown[i] != face[i];
+      return n;
+    };
+    EXPECT_EQ(differing(now), 0);
+    EXPECT_EQ(differing(later), 0);
+  }
 }
 
 TEST_F(KinekeyTest, DoubleClickIsASecondClick) {
