@@ -16,7 +16,18 @@ class TForm;
 
 // Input in a form's client coordinates.
 struct TInputEvent {
-  enum TKind { ieMouseMove, ieMouseDown, ieMouseUp, ieKeyDown, ieKeyUp, ieClose, ieExpose, ieMouseLeaveWindow };
+  enum TKind {
+    ieMouseMove,
+    ieMouseDown,
+    ieMouseUp,
+    ieKeyDown,
+    ieKeyUp,
+    ieClose,
+    ieExpose,
+    ieMouseLeaveWindow,
+    ieFocusLost,   // the window stopped being the one that takes the keys
+    ieFocusGained  // it is again
+  };
   TKind Kind = ieMouseMove;
   TForm* Form = nullptr;
   int X = 0, Y = 0;

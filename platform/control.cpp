@@ -263,7 +263,7 @@ void TWinControl::SetTabOrder(int value) {
 
 bool TWinControl::Focused() const {
   TForm* form = ParentForm();
-  return form != nullptr && form->ActiveControl() == this;
+  return form != nullptr && form->ActiveControl() == this && form->WindowActive();
 }
 
 bool TWinControl::CanFocus() const {

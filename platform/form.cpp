@@ -125,6 +125,14 @@ void TForm::SetActiveControl(TWinControl* control) {
   FocusChanged();
 }
 
+void TForm::SetWindowActive(bool active) {
+  if (active == FWindowActive) return;
+  FWindowActive = active;
+  // The focus stays where it is; only its control hears that the window
+  // went and came back, and repaints without or with its focus marks.
+  if (FActiveControl != nullptr) FActiveControl->Perform(active ? WM_SETFOCUS : WM_KILLFOCUS);
+}
+
 void TForm::FocusChanged() { Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<std::intptr_t>(FActiveControl)); }
 
 void TForm::SelectNext(bool forward) {
@@ -333,6 +341,10 @@ void TForm::HandleInput(const TInputEvent& event) {
       break;
     case TInputEvent::ieClose:
       Close();
+      break;
+    case TInputEvent::ieFocusLost:
+    case TInputEvent::ieFocusGained:
+      SetWindowActive(event.Kind == TInputEvent::ieFocusGained);
       break;
     case TInputEvent::ieExpose:
       if (FWindowOpen) Application->Backend().Present(*this, {0, 0, FSurface.Width(), FSurface.Height()});

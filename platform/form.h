@@ -56,6 +56,10 @@ class TForm : public TCustomControl {
   TCloseEvent OnClose;
 
   TWinControl* ActiveControl() const { return FActiveControl; }
+  // The window has the keyboard focus of the desktop. While it has not, the
+  // active control stays but is not shown focused (no focus rectangle), as
+  // desktop dialogs do; it gets WM_KILLFOCUS and, on return, WM_SETFOCUS.
+  bool WindowActive() const { return FWindowActive; }
   void SetActiveControl(TWinControl* control);
   // Moves the focus to the next (or previous) control in tab order.
   void SelectNext(bool forward);
@@ -96,11 +100,13 @@ class TForm : public TCustomControl {
   void SendMouse(std::uint32_t message, const TInputEvent& event);
   bool DialogKey(std::uint32_t key, std::uint32_t shift);
   void FocusChanged();
+  void SetWindowActive(bool active);
   TButton* ActiveDefaultButton() const;
   TButton* CancelButton() const;
   TFormBorderStyle FBorderStyle = bsSizeable;
   TPosition FPosition = poDesigned;
   bool FWindowOpen = false;
+  bool FWindowActive = true;  // until the window system says otherwise
   bool FPaintPending = false;
   bool FPainting = false;
   TWinControl* FActiveControl = nullptr;

@@ -148,6 +148,18 @@ void THeadlessBackend::RequestClose(TForm* form) {
   Queue(e, form);
 }
 
+void THeadlessBackend::FocusLost(TForm* form) {
+  TInputEvent e;
+  e.Kind = TInputEvent::ieFocusLost;
+  Queue(e, form);
+}
+
+void THeadlessBackend::FocusGained(TForm* form) {
+  TInputEvent e;
+  e.Kind = TInputEvent::ieFocusGained;
+  Queue(e, form);
+}
+
 void THeadlessBackend::Screenshot(TForm& form, const std::string& fileName) {
   form.PaintPending();
   SaveBitmapToPNGFile(form.Surface(), fileName);

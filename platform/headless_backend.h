@@ -48,6 +48,9 @@ class THeadlessBackend : public TWindowBackend {
   void KeyUp(std::uint32_t key, std::uint32_t shift = 0, TForm* form = nullptr);
   void KeyPress(std::uint32_t key, std::uint32_t shift = 0, TForm* form = nullptr);
   void RequestClose(TForm* form = nullptr);
+  // The window loses or regains the desktop's keyboard focus.
+  void FocusLost(TForm* form = nullptr);
+  void FocusGained(TForm* form = nullptr);
   // Moves the clock synthetic events carry forward (double-click timing).
   void SkipTime(std::uint32_t ms) { FClockOffset += ms; }
 

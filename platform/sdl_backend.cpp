@@ -207,6 +207,8 @@ class TSDLBackend : public TWindowBackend {
           case SDL_WINDOWEVENT_CLOSE: event.Kind = TInputEvent::ieClose; break;
           case SDL_WINDOWEVENT_LEAVE: event.Kind = TInputEvent::ieMouseLeaveWindow; break;
           case SDL_WINDOWEVENT_EXPOSED: event.Kind = TInputEvent::ieExpose; break;
+          case SDL_WINDOWEVENT_FOCUS_LOST: event.Kind = TInputEvent::ieFocusLost; break;
+          case SDL_WINDOWEVENT_FOCUS_GAINED: event.Kind = TInputEvent::ieFocusGained; break;
           default: return false;
         }
         break;

@@ -458,6 +458,31 @@ TEST_F(KinekeyTest, FaceUnderAPlayingGlyphIsTheFaceShownNow) {
   }
 }
 
+TEST_F(KinekeyTest, FocusRectangleHidesWhileTheWindowIsInactive) {
+  ShowForm();
+  ASSERT_TRUE(Button->Focused());
+  // The dotted rectangle 4 pixels inside the edge: its top and left lines.
+  auto dots = [&] {
+    int n = 0;
+    for (int x = 4; x < Button->Width() - 4; ++x) n += Pixel(*Button, x, 4) != kFace;
+    for (int y = 5; y < Button->Height() - 4; ++y) n += Pixel(*Button, 4, y) != kFace;
+    return n;
+  };
+  ASSERT_GT(dots(), 20);
+
+  Screen->FocusLost();
+  Settle();
+  EXPECT_EQ(dots(), 0);
+  EXPECT_EQ(Form->ActiveControl(), Button);  // the focus stays where it was
+  EXPECT_TRUE(Button->DefaultLook());
+  EXPECT_EQ(Pixel(*Button, 0, 0), ColorToRGB(clWindowFrame));
+
+  Screen->FocusGained();
+  Settle();
+  EXPECT_GT(dots(), 20);
+  EXPECT_TRUE(Button->Focused());
+}
+
 TEST_F(KinekeyTest, DoubleClickIsASecondClick) {
   int clicks = 0;
   Button->OnClick = [&](TObject*) { ++clicks; };

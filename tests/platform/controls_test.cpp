@@ -207,6 +207,38 @@ TEST(OwnerDraw, ItemStateCarriesPressedDisabledAndFocused) {
   EXPECT_EQ(state(), static_cast<std::uint32_t>(ODS_DISABLED));
 }
 
+TEST(ButtonFocus, InactiveWindowKeepsTheFocusButDoesNotShowIt) {
+  Dialog d;
+  auto* b = d.Add<TRecordingButton>(10, 10, 60, 30);
+  int exits = 0, enters = 0;
+  b->OnExit = [&](TObject*) { ++exits; };
+  b->OnEnter = [&](TObject*) { ++enters; };
+  d.Show();
+  ASSERT_TRUE(b->Focused());
+  const int entersAtShow = enters;
+  // The item state of the paint that follows a window event.
+  auto stateAfter = [&](void (THeadlessBackend::*event)(TForm*)) {
+    b->Draws.clear();
+    (d.Screen.*event)(nullptr);
+    Application->RunUntilIdle();
+    return b->Draws.empty() ? 0xFFFFu : b->Draws.back().State;
+  };
+  d.Screen.KeyDown(VK_SPACE);
+  ASSERT_TRUE(b->Down());
+
+  // Losing the window lets a Space press go without a click, as losing the focus does.
+  EXPECT_EQ(stateAfter(&THeadlessBackend::FocusLost), 0u);
+  EXPECT_FALSE(b->Down());
+  d.Screen.KeyUp(VK_SPACE);
+  EXPECT_EQ(b->Clicks, 0);
+  EXPECT_EQ(d.Form->ActiveControl(), b);
+  EXPECT_TRUE(b->Active());
+
+  EXPECT_EQ(stateAfter(&THeadlessBackend::FocusGained), static_cast<std::uint32_t>(ODS_FOCUS));
+  EXPECT_EQ(exits, 0);
+  EXPECT_EQ(enters, entersAtShow);
+}
+
 TEST(ButtonMouse, ClickFiresOnReleaseInsideOnly) {
   struct Case {
     int ReleaseX, ReleaseY;
