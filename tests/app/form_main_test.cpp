@@ -217,6 +217,28 @@ TEST_F(FormMainTest, DisabledCaptionIsEmbossedAndTurnsNormalWhenEnabled) {
   EXPECT_GT(CountWhere(below, dark), 15);
 }
 
+TEST_F(FormMainTest, PressedUnderTheHoverStarShowsNoRaisedFrame) {
+  // The star is as high as the button and covers its frame: pressed, the
+  // face under it is the flat pressed one, with no white highlight line of
+  // the raised frame it was started over.
+  TKinekey& push = *Form->Kinekey1;
+  const TPoint p = CenterOf(push);
+  Screen->MouseMove(p.X, p.Y, Form);
+  Application->RunFor(300);
+  ASSERT_EQ(&push.ShownImage(), &push.GlyphMouseOver());
+  Screen->MouseDown(p.X, p.Y, 1, Form);
+  ASSERT_TRUE(push.Down());
+  const TRect glyph = Offset(push.GlyphRect(), push);
+  const TRect onButton{glyph.Left, glyph.Top, glyph.Right, std::min(glyph.Bottom, push.Top() + push.Height())};
+  const TColor white = ColorToRGB(clBtnHighlight);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    Application->RunFor(150);
+    EXPECT_EQ(CountColor(onButton, white), 0);
+  }
+  Screen->MouseUp(p.X, p.Y, 1, Form);
+}
+
 TEST_F(FormMainTest, AnimationRepaintsOnlyTheGlyph) {
   const TKinekey& push = *Form->Kinekey1;
   const TRect glyph = Offset(push.GlyphRect(), push);
