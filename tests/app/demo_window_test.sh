@@ -1,7 +1,8 @@
 #!/bin/sh
 # The Kinekey Demo in a real window: under Xvfb, found by its title, its
-# client size, the glyphs animating, the hover picture, and "Push me!"
-# turning the second button's embossed caption normal.
+# client size, the glyphs animating, the focus rectangle hidden while the
+# window is inactive, the hover picture, and "Push me!" turning the second
+# button's embossed caption normal.
 #   demo_window_test.sh KINEKEY_DEMO
 # Exits 77 (skipped) when Xvfb, xdotool or ImageMagick is missing.
 set -u
@@ -37,6 +38,19 @@ changed=$(compare -metric AE "$work/first.png[$push_face]" "$work/second.png[$pu
 [ "$(count first "$caption" "$dark")" -eq 0 ] || fail "the disabled caption is drawn in the text color"
 [ "$(count first "$push_face" "$gold")" -eq 0 ] || fail "the hover picture shows before the pointer came"
 
+# The focus rectangle of "Push me!" (its top line) hides while another
+# window has the focus, and shows again when the demo gets it back.
+dots=125x1+32+20
+[ "$(count second "$dots" "$dark")" -gt 20 ] || fail "no focus rectangle on \"Push me!\""
+xdotool windowfocus "$(xwininfo -root | awk '/Window id:/ { print $4 }')"
+sleep 0.3
+shot inactive
+[ "$(count inactive "$dots" "$dark")" -eq 0 ] || fail "the focus rectangle stayed while the window was inactive"
+xdotool windowfocus "$wid"
+sleep 0.3
+shot active
+[ "$(count active "$dots" "$dark")" -gt 20 ] || fail "the focus rectangle did not come back with the focus"
+
 xdotool mousemove --window "$wid" 94 44
 sleep 0.5
 shot hover
@@ -49,4 +63,4 @@ shot enabled
 [ "$(count enabled "$caption" "$white")" -eq 0 ] || fail "the enabled caption is still embossed"
 [ "$(count enabled "$caption" "$dark")" -gt 15 ] || fail "the enabled caption is not drawn in the text color"
 [ "$(count enabled "$push_face" "$gold")" -eq 0 ] || fail "the hover picture stayed after the pointer left"
-echo "ok: window $size, glyphs animate, hover picture, caption embossed then normal"
+echo "ok: window $size, glyphs animate, focus mark hides while inactive, hover picture, caption embossed then normal"
