@@ -56,6 +56,13 @@ std::string DisplayNames() {
   return names;
 }
 
+// Video init also starts SDL2's D-Bus connection, which only SDL_Quit
+// closes; it is ours to close when no other part of SDL2 is in use.
+void QuitVideo() {
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+}
+
 std::uint32_t ShiftState(std::uint16_t mod) {
   return ((mod & KMOD_SHIFT) ? MK_SHIFT : 0) | ((mod & KMOD_CTRL) ? MK_CONTROL : 0);
 }
@@ -232,6 +239,7 @@ std::unique_ptr<TWindowBackend> CreateSDLBackend(std::string& whyNot) {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     whyNot = std::string("SDL2 cannot open a display: ") + SDL_GetError();
+    QuitVideo();
     return nullptr;
   }
   // When no display answers, SDL2 falls back to a driver that shows nothing
@@ -243,13 +251,13 @@ std::unique_ptr<TWindowBackend> CreateSDLBackend(std::string& whyNot) {
   if (!ShowsWindows(driver) && (asked == nullptr || *asked == '\0')) {
     whyNot = "no display answers" + DisplayNames() + "; SDL2 offers only its \"" +
              (driver != nullptr ? driver : "") + "\" video driver, which shows no window";
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    QuitVideo();
     return nullptr;
   }
   const std::uint32_t wakeEvent = SDL_RegisterEvents(1);
   if (wakeEvent == static_cast<std::uint32_t>(-1)) {
     whyNot = "SDL2 has no user events left";
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    QuitVideo();
     return nullptr;
   }
   return std::make_unique<TSDLBackend>(wakeEvent);

@@ -13,6 +13,12 @@ fail() {
   exit 1
 }
 
+# libdbus, which SDL2's video start-up connects, leaks one buffer (1032
+# bytes) when DISPLAY names a display nobody answers; not ours to free.
+printf 'leak:libdbus-1.so\n' >"$work/lsan.supp"
+LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+export LSAN_OPTIONS
+
 # A display number with no server: no lock file, no socket, no abstract socket.
 n=150
 while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || grep -q "/tmp/.X11-unix/X$n\$" /proc/net/unix 2>/dev/null; do
