@@ -41,15 +41,14 @@ test: build
 	cd "$(BUILD_DIR)" && ctest --output-on-failure --no-tests=error -j2
 
 # The Kinekey Demo in a window; without a display, a headless tour that saves
-# screenshots in $(BUILD_DIR)/demo/.
-# Builds only the demo and what it links.
+# screenshots in $(BUILD_DIR)/demo/. Builds only the demo and what it links.
 demo: configure
 	cmake --build "$(BUILD_DIR)" --parallel $(JOBS) --target kinekey-demo
 	"$(BUILD_DIR)/kinekey-demo"
 
 # The API reference from the header comments, with Doxygen, in
-# $(BUILD_DIR)/docs/html/; undocumented public classes are listed in
-# $(BUILD_DIR)/docs/warnings.txt.
+# $(BUILD_DIR)/docs/html/; Doxygen's warnings go to $(BUILD_DIR)/docs/warnings.txt,
+# the public classes without a comment to $(BUILD_DIR)/docs/undocumented.txt.
 docs: configure
 	cmake --build "$(BUILD_DIR)" --target docs
 
