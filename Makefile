@@ -1,4 +1,4 @@
-# make demo | make build | make test | make bench | make bench-render | make bench-timing | make bench-demo | make bench-optimize | make bench-reduce | make sanitize | make tsan | make fuzz
+# make demo | make build | make test | make docs | make bench | make bench-render | make bench-timing | make bench-demo | make bench-optimize | make bench-reduce | make sanitize | make tsan | make fuzz
 # make install [PREFIX=/usr/local] [DESTDIR=...] | make deb
 # (BUILD_DIR=... to build elsewhere)
 BUILD_DIR ?= build
@@ -6,12 +6,22 @@ BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 
-.PHONY: all deps configure build test demo install deb bench bench-render bench-timing bench-demo bench-optimize bench-reduce sanitize tsan fuzz clean
+.PHONY: all deps configure build test demo docs install deb bench bench-render bench-timing bench-demo bench-optimize bench-reduce sanitize tsan fuzz clean
 
 all: build
 
+# What scripts/deps.sh installs depends on the target asked for: a target's
+# value reaches the deps it depends on.
+DEPS_FOR ?= build
+demo: DEPS_FOR = demo
+install: DEPS_FOR = install
+test sanitize tsan: DEPS_FOR = test
+deb: DEPS_FOR = deb
+docs: DEPS_FOR = docs
+bench bench-render bench-timing bench-demo bench-optimize bench-reduce: DEPS_FOR = bench
+
 deps:
-	@scripts/deps.sh
+	@scripts/deps.sh $(DEPS_FOR)
 
 # Ninja when it is there; an existing build folder keeps the generator it has.
 configure: deps
@@ -26,13 +36,21 @@ configure: deps
 build: configure
 	cmake --build "$(BUILD_DIR)" --parallel $(JOBS)
 
+# No tests found (GoogleTest missing when configuring) is a failure, not a pass.
 test: build
-	cd "$(BUILD_DIR)" && ctest --output-on-failure -j2
+	cd "$(BUILD_DIR)" && ctest --output-on-failure --no-tests=error -j2
 
 # The Kinekey Demo in a window; without a display, a headless tour that saves
-# screenshots in $(BUILD_DIR)/demo/.
-demo: build
+# screenshots in $(BUILD_DIR)/demo/. Builds only the demo and what it links.
+demo: configure
+	cmake --build "$(BUILD_DIR)" --parallel $(JOBS) --target kinekey-demo
 	"$(BUILD_DIR)/kinekey-demo"
+
+# The API reference from the header comments, with Doxygen, in
+# $(BUILD_DIR)/docs/html/; Doxygen's warnings go to $(BUILD_DIR)/docs/warnings.txt,
+# the public classes without a comment to $(BUILD_DIR)/docs/undocumented.txt.
+docs: configure
+	cmake --build "$(BUILD_DIR)" --target docs
 
 # The library, its headers, the programs, the CMake package and the pkg-config
 # file under PREFIX (DESTDIR, when set, is put in front of every path).

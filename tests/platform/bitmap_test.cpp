@@ -10,6 +10,7 @@
 #include "platform/exception.h"
 #include "platform/png.h"
 #include "platform/stream.h"
+#include "tests/support/cli_run.h"
 
 namespace animgraph {
 namespace {
@@ -424,7 +425,8 @@ TEST(GfxPng, WritesAndReadsBackEveryFormat) {
     EXPECT_EQ(c.PixelFormat(), pf24bit);
     EXPECT_EQ(PixelsOf(c), PixelsOf(b)) << format;
   }
-  std::string path = testing::TempDir() + "/gfx_png_round_trip.png";
+  test::TempDir dir;
+  const std::string path = (dir / "round_trip.png").string();
   TBitmap b, c;
   MakeMarked(b, 3, 3);
   SaveBitmapToPNGFile(b, path);

@@ -1,5 +1,5 @@
-// A grey dialog of the classic kind, drawn headless and saved for a person
-// to look at: /tmp/animgraph-dialog.png (ANIMGRAPH_DIALOG_PNG overrides).
+// A grey dialog of the classic kind, drawn headless and saved as a PNG; set
+// ANIMGRAPH_DIALOG_PNG to a path to keep the picture for a person to look at.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include "platform/label.h"
 #include "platform/panel.h"
 #include "platform/png.h"
+#include "tests/support/cli_run.h"
 
 namespace animgraph {
 namespace {
@@ -50,7 +51,8 @@ TEST(DialogLook, FormWithPanelLabelAndButtonsIsSavedAsPng) {
   Application->RunUntilIdle();
 
   const char* env = std::getenv("ANIMGRAPH_DIALOG_PNG");
-  const std::string path = env != nullptr ? env : "/tmp/animgraph-dialog.png";
+  test::TempDir dir;  // a private folder: no name two runs or two users share
+  const std::string path = env != nullptr ? std::string(env) : (dir / "dialog.png").string();
   screen.Screenshot(*form, path);
   TBitmap saved;
   LoadBitmapFromPNGFile(saved, path);

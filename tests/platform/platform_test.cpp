@@ -8,6 +8,7 @@
 #include "platform/persistent.h"
 #include "platform/stream.h"
 #include "platform/thread_list.h"
+#include "tests/support/cli_run.h"
 
 namespace animgraph {
 namespace {
@@ -32,11 +33,13 @@ TEST(Platform, FileThatCannotBeOpenedNamesItselfAndTheReason) {
   } catch (const EFOpenError& e) {
     EXPECT_EQ(e.Message(), "Cannot open file \"/nonexistent/dir/x.gif\". No such file or directory");
   }
-  EXPECT_THROW(TFileStream(testing::TempDir(), fmOpenRead), EFOpenError) << "a directory is no file";
+  test::TempDir dir;
+  EXPECT_THROW(TFileStream(dir.Path().string(), fmOpenRead), EFOpenError) << "a directory is no file";
 }
 
 TEST(Platform, FileStreamWritesAndReadsBack) {
-  std::string path = testing::TempDir() + "/platform_stream.bin";
+  test::TempDir dir;
+  const std::string path = (dir / "stream.bin").string();
   {
     TFileStream f(path, fmCreate);
     f.WriteBuffer("abcdef", 6);
