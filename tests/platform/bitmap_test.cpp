@@ -362,8 +362,10 @@ TEST(GfxBmp, MalformedFilesAreRefusedAndLeaveTheBitmapAlone) {
     change(f);
     bad.push_back(MakeBmp(f));
   };
-  variant([](TBmpFields& f) { f.BitCount = 16; });
-  variant([](TBmpFields& f) { f.Compression = 1; });
+  variant([](TBmpFields& f) { f.BitCount = 3; });
+  variant([](TBmpFields& f) { f.Compression = 2; });  // RLE4 on 8-bit rows
+  variant([](TBmpFields& f) { f.Compression = 4; });  // JPEG
+  variant([](TBmpFields& f) { f.Compression = 1, f.Height = -2; });  // RLE top-down
   variant([](TBmpFields& f) { f.Width = 0; });
   variant([](TBmpFields& f) { f.Width = 32768; });
   variant([](TBmpFields& f) { f.Height = -32768; });
@@ -378,7 +380,7 @@ TEST(GfxBmp, MalformedFilesAreRefusedAndLeaveTheBitmapAlone) {
   offset[10] = 0xF0;  // rows past the end
   bad.push_back(offset);
   std::vector<std::uint8_t> headerSize = good;
-  headerSize[14] = 12;  // an OS/2 header
+  headerSize[14] = 13;  // no header has this size
   bad.push_back(headerSize);
 
   for (const auto& bytes : bad) {
@@ -389,7 +391,8 @@ TEST(GfxBmp, MalformedFilesAreRefusedAndLeaveTheBitmapAlone) {
       b.LoadFromStream(stream);
       FAIL() << "accepted " << bytes.size() << " bytes";
     } catch (const EInvalidGraphic& e) {
-      EXPECT_STREQ(e.what(), "Bitmap image is not valid");
+      // What is wrong follows the common part.
+      EXPECT_EQ(std::string(e.what()).rfind("Bitmap image is not valid: ", 0), 0u) << e.what();
     }
     EXPECT_EQ(b.Width(), 1);
     EXPECT_EQ(b.Canvas().Pixel(0, 0), Marker(0, 0));
