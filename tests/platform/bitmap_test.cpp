@@ -418,8 +418,9 @@ std::vector<std::uint8_t> ShortenedHeader(const std::string& v5, std::uint32_t s
 
 // BMP forms made by ImageMagick (tests/data/bmp/make.sh), each beside
 // ImageMagick's own reading of it: RLE8, 5-6-5 and 5-5-5 bit fields, OS/2
-// core headers, V5 24 bits and 32 bits with alpha; and the same pictures
-// with V3 and V4 headers.
+// core headers, V5 24 bits, 32 bits and 1-5-5-5 with alpha; and the same
+// pictures with V3 and V4 headers. (ImageMagick widens 4-bit channels to
+// 240 rather than 255, so 4-4-4-4 is left out.)
 TEST(GfxBmp, ReadsTheFormsImageMagickWritesAsItReadsThem) {
   const std::string dir = std::string(ANIMGRAPH_TEST_DATA) + "/bmp/";
   struct TCase {
@@ -436,6 +437,7 @@ TEST(GfxBmp, ReadsTheFormsImageMagickWritesAsItReadsThem) {
       {"os2_8", pf4bit, {}},
       {"v4_24", pf24bit, {}},
       {"argb32", pf24bit, {}},
+      {"argb1555", pf24bit, {}},
       {"rgb565", pf24bit, ShortenedHeader(dir + "rgb565.bmp", 40, true)},
       {"v4_24", pf24bit, ShortenedHeader(dir + "v4_24.bmp", 108, false)},
       {"argb32", pf24bit, ShortenedHeader(dir + "argb32.bmp", 108, false)},
@@ -468,7 +470,7 @@ TEST(GfxBmp, ReadsTheFormsImageMagickWritesAsItReadsThem) {
         }
         ASSERT_EQ(b.Canvas().Pixel(x, y), RGB(p[0], p[1], p[2])) << name << " " << x << "," << y;
       }
-    EXPECT_EQ(clear, name == "argb32" ? 16 : 0) << name;
+    EXPECT_EQ(clear, name == "argb32" ? 16 : name == "argb1555" ? 15 : 0) << name;
   }
 }
 

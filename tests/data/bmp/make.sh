@@ -15,4 +15,6 @@ $C $SRC -colors 12 -type palette BMP2:os2_8.bmp
 $C $SRC -define bmp:format=bmp4 v4_24.bmp
 $C $SRC \( -size 13x7 xc:white -fill black -draw "rectangle 0,0 4,2" -draw "point 12,6" \) -alpha off \
   -compose CopyOpacity -composite -type TrueColorAlpha argb32.bmp
+$C -size 13x7 gradient:red-blue \( -size 13x7 xc:white -fill black -draw "rectangle 0,0 4,2" \) -alpha off \
+  -compose CopyOpacity -composite -define bmp:subtype=ARGB1555 argb1555.bmp
 for f in *.bmp; do $C "$f" -depth 8 "RGBA:${f%.bmp}.rgba"; done
