@@ -64,7 +64,8 @@ bool AnyBitSet(const TPixelMap* mask) {
 }
 
 std::uint64_t RowBytesOf(const TPixelMap* image) {
-  return image == nullptr ? 0 : static_cast<std::uint64_t>(image->Stride()) * static_cast<std::uint64_t>(image->Height());
+  if (image == nullptr) return 0;
+  return static_cast<std::uint64_t>(image->Stride()) * static_cast<std::uint64_t>(image->Height());
 }
 
 class TConverter {
@@ -91,8 +92,9 @@ class TConverter {
 
   // All inputs share one budget: each reader may take what those before it
   // left, as one load of a GIF would.
-  std::size_t BudgetLeft() const { return FBudgetLeft; }
-  void Charge(std::uint64_t bytes) { FBudgetLeft -= static_cast<std::size_t>(std::min<std::uint64_t>(bytes, FBudgetLeft)); }
+  void Charge(std::uint64_t bytes) {
+    FBudgetLeft -= static_cast<std::size_t>(std::min<std::uint64_t>(bytes, FBudgetLeft));
+  }
 
   const ConvertOptions& FOptions;
   TAnimgraph FImage;
@@ -123,15 +125,16 @@ bool TConverter::AddInput(const std::string& name) {
   try {
     TMemoryStream bytes;
     bytes.LoadFromFile(name);
-    switch (KindOf(bytes.Bytes())) {
+    const TPictureKind kind = KindOf(bytes.Bytes());
+    switch (kind) {
       case TPictureKind::Gif:
         AddGif(bytes, name);
         break;
       case TPictureKind::Png:
       case TPictureKind::Bmp: {
         TBitmap bitmap;
-        bitmap.MaxLoadBytes = BudgetLeft();
-        if (KindOf(bytes.Bytes()) == TPictureKind::Png)
+        bitmap.MaxLoadBytes = FBudgetLeft;
+        if (kind == TPictureKind::Png)
           LoadBitmapFromPNG(bitmap, bytes);
         else
           bitmap.LoadFromStream(bytes);
@@ -141,7 +144,7 @@ bool TConverter::AddInput(const std::string& name) {
       }
       case TPictureKind::Ico: {
         TIcon icon;
-        icon.MaxLoadBytes = BudgetLeft();
+        icon.MaxLoadBytes = FBudgetLeft;
         icon.LoadFromStream(bytes);
         Charge(RowBytesOf(icon.Image()));
         AddIcon(icon, name);
@@ -195,7 +198,7 @@ void TConverter::AddGif(TStream& stream, const std::string& name) {
   source.OnParseWarning = [&name](TObject*, int, const std::string& message) {
     PrintError(name, "warning: " + message);
   };
-  source.MaxLoadPixels = BudgetLeft();
+  source.MaxLoadPixels = FBudgetLeft;
   source.LoadFromStream(stream);
   for (int i = 0; i < source.Frames().ItemCount(); ++i) Charge(source.Frames().FrameAt(i)->PixelCount());
   GrowScreen(source.GetWidth(), source.GetHeight());

@@ -99,7 +99,8 @@ void TBitmap::LoadFromStream(TStream& stream) {
   ReadExactly(stream, meta.data(), meta.size());
   const std::size_t tableLimit = pixelOffset > kFileHeaderSize ? pixelOffset - kFileHeaderSize : 0;
   TDibHeader header = ParseDibHeader(meta.data(), meta.size(), tableLimit);
-  if (pixelOffset != 0 && tableLimit < header.TableEnd) RaiseInvalidDib("the pixel data starts inside the header");
+  if (pixelOffset != 0 && tableLimit < header.TableEnd)
+    RaiseInvalidDib("the pixel data starts inside the header, its masks or its color table");
   const int rows = static_cast<int>(header.Height < 0 ? -header.Height : header.Height);
 
   // Rows start at the header's offset; writers that leave it 0 put them
@@ -121,11 +122,14 @@ void TBitmap::LoadFromStream(TStream& stream) {
 
   TBitmapHandle mask;
   if (!decoded.Alpha.empty()) {
-    const std::size_t width = static_cast<std::size_t>(image.Width());
-    mask = MaskClearPixels(
-        image.Width(), image.Height(),
-        [&](int x, int y) { return decoded.Alpha[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)] == 0; },
-        [&](int x, int y, int fromX, int fromY) { std::memcpy(image.Row(y) + 3 * x, image.Row(fromY) + 3 * fromX, 3); });
+    const auto width = static_cast<std::size_t>(image.Width());
+    auto isClear = [&](int x, int y) {
+      return decoded.Alpha[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)] == 0;
+    };
+    auto copyVisible = [&](int x, int y, int fromX, int fromY) {
+      std::memcpy(image.Row(y) + 3 * x, image.Row(fromY) + 3 * fromX, 3);
+    };
+    mask = MaskClearPixels(image.Width(), image.Height(), isClear, copyVisible);
   }
   TPaletteHandle palette;
   if (image.BitsPerPixel() <= 8) {

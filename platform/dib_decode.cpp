@@ -234,7 +234,7 @@ TDibPixels DecodeDibPixels(const TDibHeader& h, const std::uint8_t* bits, std::s
   if (rows <= 0) RaiseInvalidDib("height out of range");
   const int width = static_cast<int>(h.Width);
   const bool rle = IsRleDib(h);
-  const std::size_t stride = static_cast<std::size_t>(PixelRowBytes(static_cast<std::uint64_t>(width), 1, h.BitsPerPixel));
+  const auto stride = static_cast<std::size_t>(PixelRowBytes(static_cast<std::uint64_t>(width), 1, h.BitsPerPixel));
   if (!rle && DibStoredRowBytes(h, rows) > size) RaiseInvalidDib("the pixel data ends before the last row");
   CheckLoadBytes(DibDecodedBytes(h, rows), maxBytes);
 

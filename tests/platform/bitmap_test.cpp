@@ -412,7 +412,10 @@ std::vector<std::uint8_t> ShortenedHeader(const std::string& v5, std::uint32_t s
   if (masks) out.insert(out.end(), in.begin() + 54, in.begin() + 66);
   const std::uint32_t offset = static_cast<std::uint32_t>(out.size());
   out.insert(out.end(), in.begin() + 14 + 124, in.end());
-  for (int i = 0; i < 4; ++i) out[10 + i] = static_cast<std::uint8_t>(offset >> (8 * i)), out[14 + i] = static_cast<std::uint8_t>(size >> (8 * i));
+  for (int i = 0; i < 4; ++i) {
+    out[10 + i] = static_cast<std::uint8_t>(offset >> (8 * i));
+    out[14 + i] = static_cast<std::uint8_t>(size >> (8 * i));
+  }
   return out;
 }
 
@@ -511,7 +514,11 @@ TEST(GfxBmp, RleRunsStayInsideThePictureAndTwoBitRowsAreRead) {
         0x00, 0x02, 0xFF, 0xFF,              // delta far outside
         0x02, 0x09},                         // dropped: below the last row
        {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7, 7, 7, 7, 7}},
-      {"rle8 cut in a literal run", 8, 1, {0x00, 0x00, 0x00, 0x06, 0x04, 0x05}, {0, 0, 0, 0, 0, 4, 5, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"rle8 cut in a literal run",
+       8,
+       1,
+       {0x00, 0x00, 0x00, 0x06, 0x04, 0x05},  // end of line; 6 literal pixels, 2 there
+       {0, 0, 0, 0, 0, 4, 5, 0, 0, 0, 0, 0, 0, 0, 0}},
       {"2 bits", 2, 0, {0x1B, 0x40, 0, 0, 0xFF, 0xC0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 3, 3, 3, 3, 3, 0, 1, 2, 3, 1}},
   };
   for (const TCase& c : cases) {
