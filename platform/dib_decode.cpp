@@ -187,12 +187,13 @@ TDibHeader ParseDibHeader(const std::uint8_t* data, std::size_t size, std::size_
 
   std::size_t tableStart = h.HeaderSize;
   if (IsBitfields(c)) {
-    // In the header from 52 bytes on (alpha from 56); after a 40-byte one.
-    const std::size_t count = c == kBiAlphaBitfields || h.HeaderSize >= 56 ? 4 : 3;
-    const std::size_t at = h.HeaderSize >= 52 ? kInfoHeaderSize : h.HeaderSize;
+    // In the header from 52 bytes on (alpha from 56); after a shorter one.
+    const bool inHeader = h.HeaderSize >= 52;
+    const std::size_t count = inHeader ? (h.HeaderSize >= 56 ? 4 : 3) : (c == kBiAlphaBitfields ? 4 : 3);
+    const std::size_t at = inHeader ? kInfoHeaderSize : h.HeaderSize;
     if (at + 4 * count > size) RaiseInvalidDib("the color masks are cut short");
     for (std::size_t i = 0; i < count; ++i) h.Masks[i] = DWord(data + at + 4 * i);
-    if (h.HeaderSize < 52) tableStart += 4 * count;
+    if (!inHeader) tableStart += 4 * count;
   } else if (bpp == 16) {
     h.Masks[0] = 0x7C00, h.Masks[1] = 0x03E0, h.Masks[2] = 0x001F;  // 5-5-5
   }

@@ -404,18 +404,20 @@ TEST(GfxBmp, MalformedFilesAreRefusedAndLeaveTheBitmapAlone) {
   }
 }
 
-// A V5 file's header cut to its first size bytes, bit-field masks (when
-// masks) moved behind a 40-byte one: the V3 and V4 forms of the same picture.
-std::vector<std::uint8_t> ShortenedHeader(const std::string& v5, std::uint32_t size, bool masks) {
+// A V5 file's header cut to its first size bytes; masks bit-field masks
+// moved behind it (4: with alpha, as BI_ALPHABITFIELDS): the V3 and V4 forms
+// of the same picture.
+std::vector<std::uint8_t> ShortenedHeader(const std::string& v5, std::uint32_t size, int masks) {
   const std::string file = test::ReadFile(v5);
   std::vector<std::uint8_t> in(file.begin(), file.end()), out(in.begin(), in.begin() + 14 + size);
-  if (masks) out.insert(out.end(), in.begin() + 54, in.begin() + 66);
+  out.insert(out.end(), in.begin() + 54, in.begin() + 54 + 4 * masks);
   const std::uint32_t offset = static_cast<std::uint32_t>(out.size());
   out.insert(out.end(), in.begin() + 14 + 124, in.end());
   for (int i = 0; i < 4; ++i) {
     out[10 + i] = static_cast<std::uint8_t>(offset >> (8 * i));
     out[14 + i] = static_cast<std::uint8_t>(size >> (8 * i));
   }
+  if (masks == 4) out[30] = 6;
   return out;
 }
 
@@ -441,9 +443,10 @@ TEST(GfxBmp, ReadsTheFormsImageMagickWritesAsItReadsThem) {
       {"v4_24", pf24bit, {}},
       {"argb32", pf24bit, {}},
       {"argb1555", pf24bit, {}},
-      {"rgb565", pf24bit, ShortenedHeader(dir + "rgb565.bmp", 40, true)},
-      {"v4_24", pf24bit, ShortenedHeader(dir + "v4_24.bmp", 108, false)},
-      {"argb32", pf24bit, ShortenedHeader(dir + "argb32.bmp", 108, false)},
+      {"rgb565", pf24bit, ShortenedHeader(dir + "rgb565.bmp", 40, 3)},
+      {"v4_24", pf24bit, ShortenedHeader(dir + "v4_24.bmp", 108, 0)},
+      {"argb32", pf24bit, ShortenedHeader(dir + "argb32.bmp", 108, 0)},
+      {"argb32", pf24bit, ShortenedHeader(dir + "argb32.bmp", 40, 4)},
   };
   for (const auto& [name, format, file] : cases) {
     const std::string expected = test::ReadFile(dir + name + ".rgba");
