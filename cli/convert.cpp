@@ -63,6 +63,11 @@ bool AnyBitSet(const TPixelMap* mask) {
   return false;
 }
 
+std::uint64_t RowBytesOf(const TPixelMap* image) {
+  if (image == nullptr) return 0;
+  return static_cast<std::uint64_t>(image->Stride()) * static_cast<std::uint64_t>(image->Height());
+}
+
 class TConverter {
  public:
   explicit TConverter(const ConvertOptions& options) : FOptions(options) {
@@ -85,8 +90,15 @@ class TConverter {
   void GrowScreen(int width, int height);
   void Animate();
 
+  // All inputs share one budget: each reader may take what those before it
+  // left, as one load of a GIF would.
+  void Charge(std::uint64_t bytes) {
+    FBudgetLeft -= static_cast<std::size_t>(std::min<std::uint64_t>(bytes, FBudgetLeft));
+  }
+
   const ConvertOptions& FOptions;
   TAnimgraph FImage;
+  std::size_t FBudgetLeft = FImage.MaxLoadPixels;
   TPaletteHandle FPalette;  // rdCustomPalette only
 };
 
@@ -113,25 +125,28 @@ bool TConverter::AddInput(const std::string& name) {
   try {
     TMemoryStream bytes;
     bytes.LoadFromFile(name);
-    switch (KindOf(bytes.Bytes())) {
+    const TPictureKind kind = KindOf(bytes.Bytes());
+    switch (kind) {
       case TPictureKind::Gif:
         AddGif(bytes, name);
         break;
-      case TPictureKind::Png: {
-        TBitmap bitmap;
-        LoadBitmapFromPNG(bitmap, bytes);
-        AddBitmap(bitmap, name);
-        break;
-      }
+      case TPictureKind::Png:
       case TPictureKind::Bmp: {
         TBitmap bitmap;
-        bitmap.LoadFromStream(bytes);
+        bitmap.MaxLoadBytes = FBudgetLeft;
+        if (kind == TPictureKind::Png)
+          LoadBitmapFromPNG(bitmap, bytes);
+        else
+          bitmap.LoadFromStream(bytes);
+        Charge(RowBytesOf(bitmap.Handle()));
         AddBitmap(bitmap, name);
         break;
       }
       case TPictureKind::Ico: {
         TIcon icon;
+        icon.MaxLoadBytes = FBudgetLeft;
         icon.LoadFromStream(bytes);
+        Charge(RowBytesOf(icon.Image()));
         AddIcon(icon, name);
         break;
       }
@@ -183,7 +198,9 @@ void TConverter::AddGif(TStream& stream, const std::string& name) {
   source.OnParseWarning = [&name](TObject*, int, const std::string& message) {
     PrintError(name, "warning: " + message);
   };
+  source.MaxLoadPixels = FBudgetLeft;
   source.LoadFromStream(stream);
+  for (int i = 0; i < source.Frames().ItemCount(); ++i) Charge(source.Frames().FrameAt(i)->PixelCount());
   GrowScreen(source.GetWidth(), source.GetHeight());
   for (int i = 0; i < source.Frames().ItemCount(); ++i) {
     TGIFSubImage& from = *source.Frames().FrameAt(i);

@@ -7,6 +7,7 @@
 #include "platform/canvas.h"
 #include "platform/gdi.h"
 #include "platform/graphic.h"
+#include "platform/load_budget.h"
 #include "platform/palette.h"
 
 namespace animgraph {
@@ -74,8 +75,15 @@ class TBitmap : public TGraphic {
   void SetMask(TBitmapHandle mask);
   bool HasExplicitMask() const { return FMask != nullptr; }
 
-  // BMP streams: reads 1, 4, 8, 24 and 32 bits uncompressed, top-down or
-  // bottom-up; writes the bitmap's format (device as 24 bits).
+  // What loading a picture file (BMP, PNG) into this bitmap may allocate
+  // for its rows; beyond it the load fails with "Image too large".
+  std::size_t MaxLoadBytes = kDefaultMaxLoadBytes;
+
+  // BMP streams: reads OS/2 and Windows headers of every version, 1, 2, 4,
+  // 8, 16, 24 and 32 bits, uncompressed, RLE8, RLE4 or bit fields, top-down
+  // or bottom-up (see platform/dib_decode.h for the formats it gives); a
+  // pixel whose alpha is 0 becomes the mask. Writes the bitmap's format
+  // (device as 24 bits) uncompressed.
   void LoadFromStream(TStream& stream) override;
   void SaveToStream(TStream& stream) override;
 

@@ -1,10 +1,12 @@
-// TBitmap's BMP form: a 14-byte file header, a 40-byte (or larger) info
-// header, a color table for indexed depths, then the rows, 32-bit aligned.
+// TBitmap's BMP form: a 14-byte file header, then a DIB (info header, masks,
+// color table, rows). Written with a 40-byte header, rows 32-bit aligned.
 
 #include <algorithm>
 #include <cstring>
 
 #include "platform/bitmap.h"
+#include "platform/clear_pixels.h"
+#include "platform/dib_decode.h"
 #include "platform/exception.h"
 #include "platform/stream.h"
 
@@ -14,11 +16,9 @@ namespace {
 constexpr std::uint16_t kBitmapMagic = 0x4D42;  // "BM"
 constexpr std::uint32_t kFileHeaderSize = 14;
 constexpr std::uint32_t kInfoHeaderSize = 40;
-constexpr std::uint32_t kMaxInfoHeaderSize = 1024;
+constexpr std::int64_t kMaxInfoHeaderSize = 1024;
+constexpr std::int64_t kMaxMasksAndTable = 16 + 256 * 4;
 constexpr std::uint32_t kUncompressed = 0;  // BI_RGB
-constexpr std::int32_t kMaxSide = 32767;
-
-[[noreturn]] void Invalid() { throw EInvalidGraphic("Bitmap image is not valid"); }
 
 std::uint16_t Word(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 std::uint32_t DWord(const std::uint8_t* p) {
@@ -34,7 +34,8 @@ void PutDWord(std::uint8_t* p, std::uint32_t v) {
 }
 
 void ReadExactly(TStream& stream, void* buffer, std::size_t count) {
-  if (static_cast<std::uint64_t>(stream.BytesLeft()) < count || stream.Read(buffer, count) != count) Invalid();
+  if (static_cast<std::uint64_t>(stream.BytesLeft()) < count || stream.Read(buffer, count) != count)
+    RaiseInvalidDib("the file is cut short");
 }
 
 TPixelFormat FormatOfDepth(int bitsPerPixel) {
@@ -60,22 +61,6 @@ struct TInfoHeader {
   std::int32_t XPelsPerMeter = 0, YPelsPerMeter = 0;
   std::uint32_t ClrUsed = 0, ClrImportant = 0;
 };
-
-TInfoHeader ParseInfoHeader(const std::uint8_t* p) {
-  TInfoHeader h;
-  h.Size = DWord(p);
-  h.Width = static_cast<std::int32_t>(DWord(p + 4));
-  h.Height = static_cast<std::int32_t>(DWord(p + 8));
-  h.Planes = Word(p + 12);
-  h.BitCount = Word(p + 14);
-  h.Compression = DWord(p + 16);
-  h.SizeImage = DWord(p + 20);
-  h.XPelsPerMeter = static_cast<std::int32_t>(DWord(p + 24));
-  h.YPelsPerMeter = static_cast<std::int32_t>(DWord(p + 28));
-  h.ClrUsed = DWord(p + 32);
-  h.ClrImportant = DWord(p + 36);
-  return h;
-}
 
 void WriteInfoHeader(const TInfoHeader& h, std::uint8_t* p) {
   PutDWord(p, h.Size);
@@ -104,60 +89,61 @@ void TBitmap::LoadFromStream(TStream& stream) {
   std::int64_t start = stream.Position();
   std::uint8_t fileHeader[kFileHeaderSize];
   ReadExactly(stream, fileHeader, sizeof fileHeader);
-  if (Word(fileHeader) != kBitmapMagic) Invalid();
+  if (Word(fileHeader) != kBitmapMagic) RaiseInvalidDib("no BM signature");
   std::uint32_t pixelOffset = DWord(fileHeader + 10);
 
-  std::uint8_t infoBytes[kInfoHeaderSize];
-  ReadExactly(stream, infoBytes, sizeof infoBytes);
-  TInfoHeader info = ParseInfoHeader(infoBytes);
-  if (info.Size < kInfoHeaderSize || info.Size > kMaxInfoHeaderSize) Invalid();
-  int bpp = info.BitCount;
-  if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32) Invalid();
-  if (info.Planes != 1 || info.Compression != kUncompressed) Invalid();
-  std::int64_t height = info.Height;
-  bool topDown = height < 0;
-  if (topDown) height = -height;
-  if (info.Width <= 0 || info.Width > kMaxSide || height == 0 || height > kMaxSide) Invalid();
-  // The rest of a larger (version 4 or 5) header holds nothing we use.
-  stream.Seek(info.Size - kInfoHeaderSize, soCurrent);
-
-  std::vector<TRGBQuad> colors;
-  if (bpp <= 8) {
-    std::uint32_t count = info.ClrUsed == 0 ? 1u << bpp : info.ClrUsed;
-    if (count > (1u << bpp)) Invalid();
-    std::vector<std::uint8_t> quads(4 * static_cast<std::size_t>(count));
-    ReadExactly(stream, quads.data(), quads.size());
-    colors.resize(count);
-    for (std::size_t i = 0; i < count; ++i)
-      colors[i] = {quads[4 * i], quads[4 * i + 1], quads[4 * i + 2], 0};
-  }
+  // The info header, its masks and its color table, read from no more
+  // bytes than the largest of them takes.
+  std::vector<std::uint8_t> meta(static_cast<std::size_t>(
+      std::min<std::int64_t>(stream.BytesLeft(), kMaxInfoHeaderSize + kMaxMasksAndTable)));
+  ReadExactly(stream, meta.data(), meta.size());
+  const std::size_t tableLimit = pixelOffset > kFileHeaderSize ? pixelOffset - kFileHeaderSize : 0;
+  TDibHeader header = ParseDibHeader(meta.data(), meta.size(), tableLimit);
+  if (pixelOffset != 0 && tableLimit < header.TableEnd)
+    RaiseInvalidDib("the pixel data starts inside the header, its masks or its color table");
+  const int rows = static_cast<int>(header.Height < 0 ? -header.Height : header.Height);
 
   // Rows start at the header's offset; writers that leave it 0 put them
   // right after the color table.
-  if (pixelOffset != 0) {
-    std::int64_t at = start + pixelOffset;
-    if (at < start + kFileHeaderSize + info.Size || at > stream.Size()) Invalid();
-    stream.SetPosition(at);
-  }
-  // The stream must hold every row before anything is allocated for them.
-  std::size_t stride = (static_cast<std::size_t>(info.Width) * bpp + 31) / 32 * 4;
-  if (static_cast<std::uint64_t>(stream.BytesLeft()) < stride * static_cast<std::uint64_t>(height)) Invalid();
-  auto image = std::make_unique<TPixelMap>(info.Width, static_cast<int>(height), bpp);
-  for (int row = 0; row < height; ++row) {
-    int y = topDown ? row : static_cast<int>(height) - 1 - row;
-    ReadExactly(stream, image->Row(y), stride);
-  }
+  const std::int64_t at = start + (pixelOffset != 0 ? pixelOffset : kFileHeaderSize + header.TableEnd);
+  if (at > stream.Size()) RaiseInvalidDib("the pixel data starts past the end of the file");
+  stream.SetPosition(at);
+  // Bounded before anything is allocated for the rows: uncompressed rows
+  // must all be there, RLE data is read whole (it is no longer than the file).
+  const std::uint64_t stored = IsRleDib(header) ? static_cast<std::uint64_t>(stream.BytesLeft())
+                                                : DibStoredRowBytes(header, rows);
+  if (static_cast<std::uint64_t>(stream.BytesLeft()) < stored)
+    RaiseInvalidDib("the pixel data ends before the last row");
+  CheckLoadBytes(DibDecodedBytes(header, rows), MaxLoadBytes);
+  std::vector<std::uint8_t> bits(static_cast<std::size_t>(stored));
+  ReadExactly(stream, bits.data(), bits.size());
+  TDibPixels decoded = DecodeDibPixels(header, bits.data(), bits.size(), rows, MaxLoadBytes);
+  TPixelMap& image = *decoded.Image;
 
+  TBitmapHandle mask;
+  if (!decoded.Alpha.empty()) {
+    const auto width = static_cast<std::size_t>(image.Width());
+    auto isClear = [&](int x, int y) {
+      return decoded.Alpha[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)] == 0;
+    };
+    auto copyVisible = [&](int x, int y, int fromX, int fromY) {
+      std::memcpy(image.Row(y) + 3 * x, image.Row(fromY) + 3 * fromX, 3);
+    };
+    mask = MaskClearPixels(image.Width(), image.Height(), isClear, copyVisible);
+  }
   TPaletteHandle palette;
-  if (bpp <= 8) {
-    std::copy(colors.begin(), colors.end(), image->ColorTable.begin());
+  if (image.BitsPerPixel() <= 8) {
     std::vector<TPaletteEntry> entries;
-    for (const TRGBQuad& q : colors) entries.push_back({q.rgbRed, q.rgbGreen, q.rgbBlue, 0});
+    for (const TRGBQuad& q : header.Colors) entries.push_back({q.rgbRed, q.rgbGreen, q.rgbBlue, 0});
     palette = std::make_unique<TPalette>(std::move(entries));
   }
   FPalette = std::move(palette);
-  FPixelFormat = FormatOfDepth(bpp);
-  ReplaceImage(std::move(image));
+  FPixelFormat = FormatOfDepth(image.BitsPerPixel());
+  ReplaceImage(std::move(decoded.Image));
+  if (mask != nullptr) {
+    SetMask(std::move(mask));
+    SetTransparent(true);
+  }
   Changed(this);
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
+#include "platform/dib_decode.h"
 #include "platform/exception.h"
 #include "platform/nearest_color.h"
 #include "platform/png.h"
@@ -23,8 +24,6 @@ namespace {
 constexpr std::size_t kDirectorySize = 6;
 constexpr std::size_t kEntrySize = 16;
 constexpr std::uint16_t kIconType = 1;
-constexpr std::uint32_t kInfoHeaderSize = 40;
-constexpr std::uint32_t kBiRGB = 0;
 // The format's own limit is 256; a little room for odd writers, none for
 // a header that asks for gigabytes.
 constexpr std::int64_t kMaxIconSide = 1024;
@@ -46,8 +45,7 @@ struct TCandidate {
   std::int64_t Width = 0, Height = 0;
   int BitsPerPixel = 0;
   // DIB images only.
-  std::uint32_t HeaderSize = 0;
-  std::uint32_t Colors = 0;
+  TDibHeader Dib;
   bool HasAndMask = false;
 };
 
@@ -65,29 +63,19 @@ std::optional<TCandidate> Inspect(const std::uint8_t* data, std::size_t size) {
     c.Height = be32(data + 20);
     c.BitsPerPixel = 32;
   } else {
-    if (size < kInfoHeaderSize) return std::nullopt;
-    c.HeaderSize = Le32(data);
-    if (c.HeaderSize < kInfoHeaderSize || c.HeaderSize > size) return std::nullopt;
-    const auto width = static_cast<std::int32_t>(Le32(data + 4));
-    const auto doubledHeight = static_cast<std::int32_t>(Le32(data + 8));
-    const std::uint16_t planes = Le16(data + 12);
-    c.BitsPerPixel = Le16(data + 14);
-    const std::uint32_t compression = Le32(data + 16);
-    const std::uint32_t colorsUsed = Le32(data + 32);
-    if (planes != 1 || compression != kBiRGB) return std::nullopt;
-    if (c.BitsPerPixel != 1 && c.BitsPerPixel != 4 && c.BitsPerPixel != 8 && c.BitsPerPixel != 24 &&
-        c.BitsPerPixel != 32)
+    try {
+      c.Dib = ParseDibHeader(data, size);
+    } catch (const EInvalidGraphic&) {
       return std::nullopt;
-    c.Width = width;
-    c.Height = doubledHeight / 2;
-    if (c.BitsPerPixel <= 8) {
-      const std::uint32_t most = 1u << c.BitsPerPixel;
-      if (colorsUsed > most) return std::nullopt;
-      c.Colors = colorsUsed == 0 ? most : colorsUsed;
     }
+    // The AND mask follows the color rows, so their size must be known.
+    if (IsRleDib(c.Dib)) return std::nullopt;
+    c.BitsPerPixel = c.Dib.BitsPerPixel;
+    c.Width = c.Dib.Width;
+    c.Height = (c.Dib.Height < 0 ? -c.Dib.Height : c.Dib.Height) / 2;  // the color rows and the AND rows
     if (c.Width < 1 || c.Width > kMaxIconSide || c.Height < 1 || c.Height > kMaxIconSide) return std::nullopt;
-    const std::int64_t colorRows = c.HeaderSize + std::int64_t{c.Colors} * 4 +
-                                   RowBytes(c.Width, c.BitsPerPixel) * c.Height;
+    const std::int64_t colorRows =
+        static_cast<std::int64_t>(c.Dib.TableEnd + DibStoredRowBytes(c.Dib, static_cast<int>(c.Height)));
     const std::int64_t andRows = RowBytes(c.Width, 1) * c.Height;
     if (colorRows > static_cast<std::int64_t>(size)) return std::nullopt;
     c.HasAndMask = colorRows + andRows <= static_cast<std::int64_t>(size);
@@ -102,31 +90,34 @@ void SetMaskBit(TPixelMap& mask, int x, int y) {
   mask.Row(y)[x >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
 }
 
-void DecodeDib(const TCandidate& c, TBitmapHandle& image, TBitmapHandle& mask) {
+void DecodeDib(const TCandidate& c, std::uint64_t maxBytes, TBitmapHandle& image, TBitmapHandle& mask) {
   const int width = static_cast<int>(c.Width), height = static_cast<int>(c.Height);
-  image = std::make_unique<TPixelMap>(width, height, c.BitsPerPixel);
+  const std::uint8_t* bits = c.Data + c.Dib.TableEnd;
+  TDibPixels decoded = DecodeDibPixels(c.Dib, bits, c.Size - c.Dib.TableEnd, height, maxBytes);
+  image = std::move(decoded.Image);
   mask = CreateBitmap(width, height, 1, 1, nullptr);
   if (mask == nullptr) throw EOutOfMemory("Out of memory");
-  const std::uint8_t* p = c.Data + c.HeaderSize;
-  for (std::uint32_t i = 0; i < c.Colors; ++i, p += 4) image->ColorTable[i] = TRGBQuad{p[0], p[1], p[2], 0};
-  const auto colorStride = static_cast<std::size_t>(RowBytes(width, c.BitsPerPixel));
-  for (int y = 0; y < height; ++y, p += colorStride)
-    std::memcpy(image->Row(height - 1 - y), p, std::min<std::size_t>(colorStride, image->Stride()));
+  const bool topDown = c.Dib.Height < 0;
   if (c.HasAndMask) {
+    const std::uint8_t* p = bits + DibStoredRowBytes(c.Dib, height);
     const auto maskStride = static_cast<std::size_t>(RowBytes(width, 1));
-    for (int y = 0; y < height; ++y, p += maskStride)
-      std::memcpy(mask->Row(height - 1 - y), p, std::min<std::size_t>(maskStride, mask->Stride()));
+    for (int row = 0; row < height; ++row, p += maskStride)
+      std::memcpy(mask->Row(topDown ? row : height - 1 - row), p, std::min<std::size_t>(maskStride, mask->Stride()));
   }
-  if (c.BitsPerPixel == 32)
-    for (int y = 0; y < height; ++y) {
-      const std::uint8_t* row = image->Row(y);
-      for (int x = 0; x < width; ++x)
-        if (row[4 * static_cast<std::size_t>(x) + 3] == 0) SetMaskBit(*mask, x, y);
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* row = image->Row(y);
+    for (int x = 0; x < width; ++x) {
+      const bool clear = image->BitsPerPixel() == 32
+                             ? row[4 * static_cast<std::size_t>(x) + 3] == 0
+                             : !decoded.Alpha.empty() && decoded.Alpha[static_cast<std::size_t>(y) * width + x] == 0;
+      if (clear) SetMaskBit(*mask, x, y);
     }
+  }
 }
 
-void DecodePng(const TCandidate& c, TBitmapHandle& image, TBitmapHandle& mask) {
+void DecodePng(const TCandidate& c, std::uint64_t maxBytes, TBitmapHandle& image, TBitmapHandle& mask) {
   TBitmap picture;
+  picture.MaxLoadBytes = maxBytes;
   TBytesViewStream bytes(c.Data, c.Size);
   LoadBitmapFromPNG(picture, bytes);
   if (picture.Width() != c.Width || picture.Height() != c.Height) throw EInvalidGraphic(kInvalidIcon);
@@ -205,9 +196,9 @@ void TIcon::LoadFromStream(TStream& stream) {
 
   TBitmapHandle image, mask;
   if (best->Png)
-    DecodePng(*best, image, mask);
+    DecodePng(*best, MaxLoadBytes, image, mask);
   else
-    DecodeDib(*best, image, mask);
+    DecodeDib(*best, MaxLoadBytes, image, mask);
   FImage = std::move(image);
   FMask = std::move(mask);
   FFileBytes = std::move(file);

@@ -5,6 +5,7 @@
 
 #include "platform/gdi.h"
 #include "platform/graphic.h"
+#include "platform/load_budget.h"
 
 namespace animgraph {
 
@@ -30,10 +31,11 @@ class TIcon : public TGraphic {
   void SetHeight(int) override;
   bool GetTransparent() const override { return true; }
 
-  // .ico files: uncompressed images of 1, 4, 8, 24 and 32 bits per pixel
-  // (32 bits: a pixel whose alpha is 0 is transparent as well), or PNG
-  // images. A damaged file raises EInvalidGraphic and leaves the icon as it
-  // was. Saving writes the file the icon was loaded from.
+  // .ico files: DIB images in the forms a BMP file may hold but RLE (32
+  // bits: a pixel whose alpha is 0 is transparent as well), or PNG images.
+  // A damaged file raises EInvalidGraphic and leaves the icon as it was; an
+  // image past MaxLoadBytes raises "Image too large". Saving writes the file
+  // the icon was loaded from.
   void LoadFromStream(TStream& stream) override;
   void SaveToStream(TStream& stream) override;
 
@@ -41,6 +43,9 @@ class TIcon : public TGraphic {
   const TPixelMap* Image() const { return FImage.get(); }
   // 1 bit per pixel, the image's size.
   const TPixelMap* Mask() const { return FMask.get(); }
+
+  // What loading may allocate for the image's rows (see TBitmap).
+  std::size_t MaxLoadBytes = kDefaultMaxLoadBytes;
 
  private:
   TBitmapHandle FImage;

@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "platform/bitmap.h"
+#include "platform/clear_pixels.h"
 #include "platform/exception.h"
+#include "platform/load_budget.h"
 #include "platform/stream.h"
 
 namespace animgraph {
 namespace {
 
-constexpr std::uint64_t kMaxPngPixels = std::uint64_t{1} << 28;
 // Deflate never expands more than 1032 to 1, so image data smaller than
 // 1/1032 of the pixel bytes cannot fill the picture. Checked before the
 // rows are allocated: a header alone may ask for gigabytes.
@@ -184,51 +185,6 @@ void SaveBitmapToPNGFile(TBitmap& bitmap, const std::string& fileName) {
   bytes.SaveToFile(fileName);
 }
 
-namespace {
-
-void SetMaskBit(TPixelMap& mask, int x, int y) {
-  mask.Row(y)[x >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
-}
-
-// Fully transparent pixels become the bitmap's mask. They first take the
-// color of the visible pixel before them (the first visible one for those
-// at the start), so that a reduced picture spends no palette entry on them.
-// A picture without a visible pixel keeps its colors.
-template <typename IsTransparent, typename CopyVisible>
-bool MaskTransparentPixels(TBitmap& bitmap, IsTransparent isTransparent, CopyVisible copyVisible) {
-  const int width = bitmap.Width(), height = bitmap.Height();
-  int firstX = -1, firstY = -1;
-  for (int y = 0; y < height && firstX < 0; ++y)
-    for (int x = 0; x < width; ++x)
-      if (!isTransparent(x, y)) {
-        firstX = x, firstY = y;
-        break;
-      }
-  if (firstX == 0 && firstY == 0) {
-    bool any = false;
-    for (int y = 0; y < height && !any; ++y)
-      for (int x = 0; x < width && !any; ++x) any = isTransparent(x, y);
-    if (!any) return false;
-  }
-  TBitmapHandle mask = CreateBitmap(width, height, 1, 1, nullptr);
-  if (mask == nullptr) throw EOutOfMemory("Out of memory");
-  int lastX = firstX, lastY = firstY;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      if (!isTransparent(x, y)) {
-        lastX = x, lastY = y;
-        continue;
-      }
-      SetMaskBit(*mask, x, y);
-      if (lastX >= 0) copyVisible(x, y, lastX, lastY);
-    }
-  bitmap.SetMask(std::move(mask));
-  bitmap.SetTransparent(true);
-  return true;
-}
-
-}  // namespace
-
 void LoadBitmapFromPNG(TBitmap& bitmap, TStream& stream) {
   TPngContext context;
   context.Stream = &stream;
@@ -245,14 +201,18 @@ void LoadBitmapFromPNG(TBitmap& bitmap, TStream& stream) {
   auto layout = std::make_unique<TPngLayout>();
   if (!ReadHeader(reader.Png, reader.Info, layout.get())) RaiseFailure(context);
   const png_uint_32 width = layout->Width, height = layout->Height;
-  if (static_cast<std::uint64_t>(width) * height > kMaxPngPixels) throw EInvalidGraphic("PNG image is too large");
+  const int channels = layout->Channels;
+  if (layout->Indexed ? channels != 1 : channels != 3 && channels != 4)
+    throw EInvalidGraphic("Unsupported PNG pixel layout");
   const std::uint64_t storedBytes =
       (static_cast<std::uint64_t>(width) * height * static_cast<std::uint64_t>(layout->StoredBitsPerPixel) + 7) / 8;
   if (static_cast<std::uint64_t>(stream.BytesLeft()) * kMaxDeflateRatio < storedBytes)
     throw EInvalidGraphic("PNG image data too short for its size");
-  const int channels = layout->Channels;
-  if (layout->Indexed ? channels != 1 : channels != 3 && channels != 4)
-    throw EInvalidGraphic("Unsupported PNG pixel layout");
+  // What the rows below cost, whatever the file stores: a 1-bit gray
+  // picture is read as 24 bits a pixel, and its alpha beside them.
+  const std::uint64_t builtBytes = PixelRowBytes(width, height, layout->Indexed ? 8 : 24) +
+                                   (channels == 4 ? std::uint64_t{width} * 4 * height : 0);
+  CheckLoadBytes(builtBytes, bitmap.MaxLoadBytes);
 
   // Read into a bitmap of our own, so a failure leaves the caller's as it was.
   // Alpha is read beside the colors and kept only as the mask.
@@ -282,11 +242,12 @@ void LoadBitmapFromPNG(TBitmap& bitmap, TStream& stream) {
 
   loaded.SetTransparent(bitmap.GetTransparent());
   loaded.TransparentColor = bitmap.TransparentColor;
+  TBitmapHandle mask;
   if (layout->Indexed) {
     bool clear[256] = {};
     for (int i = 0; i < layout->TransCount; ++i) clear[i] = layout->TransAlpha[i] == 0;
-    MaskTransparentPixels(
-        loaded, [&](int x, int y) { return clear[loaded.ScanLine(y)[x]]; },
+    mask = MaskClearPixels(
+        static_cast<int>(width), static_cast<int>(height), [&](int x, int y) { return clear[loaded.ScanLine(y)[x]]; },
         [&](int x, int y, int fromX, int fromY) { loaded.ScanLine(y)[x] = loaded.ScanLine(fromY)[fromX]; });
   } else if (channels == 4) {
     const std::size_t stride = std::size_t{width} * 4;
@@ -296,11 +257,15 @@ void LoadBitmapFromPNG(TBitmap& bitmap, TStream& stream) {
       for (png_uint_32 x = 0; x < width; ++x) std::memcpy(to + 3 * std::size_t{x}, from + 4 * std::size_t{x}, 3);
     }
     auto alphaAt = [&](int x, int y) { return rgba[stride * static_cast<std::size_t>(y) + 4 * static_cast<std::size_t>(x) + 3]; };
-    MaskTransparentPixels(
-        loaded, [&](int x, int y) { return alphaAt(x, y) == 0; },
+    mask = MaskClearPixels(
+        static_cast<int>(width), static_cast<int>(height), [&](int x, int y) { return alphaAt(x, y) == 0; },
         [&](int x, int y, int fromX, int fromY) {
           std::memcpy(loaded.ScanLine(y) + 3 * x, loaded.ScanLine(fromY) + 3 * fromX, 3);
         });
+  }
+  if (mask != nullptr) {
+    loaded.SetMask(std::move(mask));
+    loaded.SetTransparent(true);
   }
   bitmap.Assign(&loaded);
 }

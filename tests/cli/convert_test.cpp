@@ -15,6 +15,7 @@
 #include "platform/png.h"
 #include "tests/support/cli_run.h"
 #include "tests/support/ico_bytes.h"
+#include "tests/support/png_bytes.h"
 
 namespace animgraph {
 namespace {
@@ -226,6 +227,57 @@ TEST(CliConvert, ErrorsNameTheFileAndFail) {
     EXPECT_EQ(run.err.rfind(c.Err, 0), 0u) << run.err;
   }
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"in.png", "text.txt"})) << "nothing written on failure";
+}
+
+void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+}
+
+// 32 KB that would be read as 805 MB of rows; and two pictures each within
+// the budget of one load but not together: the error names the input that
+// passes it, before its rows are allocated, and nothing is written.
+TEST(CliConvert, PictureBudgetHoldsForEachInputAndAcrossThem) {
+  TempDir dir;
+  const std::string bomb = dir / "bomb.png", small = dir / "small.png", big = dir / "big.png";
+  WriteBytes(bomb, test::MakeZeroPng(16384, 16384, 1, 0));
+  WriteBytes(small, test::MakeZeroPng(2100, 2100, 1, 0));  // 24 bits a pixel: 13.2 MB
+  WriteBytes(big, test::MakeZeroPng(16000, 16000, 1, 3));  // 8 bits a pixel: 256 MB of 268
+  const std::string out = dir / "out.gif";
+  RunResult run = Convert({bomb, out});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "animgraph: " + bomb + ": Image too large\n");
+  run = Convert({small, big, out});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "animgraph: " + big + ": Image too large\n");
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"big.png", "bomb.png", "small.png"}));
+}
+
+// An RLE8 BMP, the form ImageMagick writes 8-bit BMPs in, converts with its
+// own colors; a broken one is named with what is wrong with it.
+TEST(CliConvert, ReadsCompressedBmpsAndNamesABrokenOne) {
+  TempDir dir;
+  const std::string rle = std::string(ANIMGRAPH_TEST_DATA) + "/bmp/rle8_runs.bmp";
+  const std::string expected = test::ReadFile(std::string(ANIMGRAPH_TEST_DATA) + "/bmp/rle8_runs.rgba");
+  const std::string out = dir / "out.gif";
+  RunResult run = Convert({rle, out});
+  ASSERT_EQ(run.status, 0) << run.err;
+  TAnimgraph image;
+  Load(image, out);
+  TGIFSubImage& frame = *image.Frames().FrameAt(0);
+  ASSERT_EQ(frame.Width() * frame.Height() * 4, static_cast<int>(expected.size()));
+  for (int y = 0; y < frame.Height(); ++y)
+    for (int x = 0; x < frame.Width(); ++x) {
+      const auto* p = reinterpret_cast<const std::uint8_t*>(expected.data()) + 4 * (y * frame.Width() + x);
+      ASSERT_EQ(ColorAt(frame, x, y), RGB(p[0], p[1], p[2])) << x << "," << y;
+    }
+
+  const std::string file = test::ReadFile(rle);
+  const std::string broken = dir / "broken.bmp";
+  WriteBytes(broken, std::vector<std::uint8_t>(file.begin(), file.begin() + 40));
+  run = Convert({rle, broken, out});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "animgraph: " + broken + ": Bitmap image is not valid: the header is cut short\n");
 }
 
 }  // namespace

@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/bitmap.h"
 #include "platform/exception.h"
+#include "platform/icon.h"
 #include "platform/png.h"
 #include "platform/stream.h"
 #include "tests/support/cli_run.h"
+#include "tests/support/ico_bytes.h"
+#include "tests/support/png_bytes.h"
 
 namespace animgraph {
 namespace {
@@ -363,8 +367,10 @@ TEST(GfxBmp, MalformedFilesAreRefusedAndLeaveTheBitmapAlone) {
     change(f);
     bad.push_back(MakeBmp(f));
   };
-  variant([](TBmpFields& f) { f.BitCount = 16; });
-  variant([](TBmpFields& f) { f.Compression = 1; });
+  variant([](TBmpFields& f) { f.BitCount = 3; });
+  variant([](TBmpFields& f) { f.Compression = 2; });  // RLE4 on 8-bit rows
+  variant([](TBmpFields& f) { f.Compression = 4; });  // JPEG
+  variant([](TBmpFields& f) { f.Compression = 1, f.Height = -2; });  // RLE top-down
   variant([](TBmpFields& f) { f.Width = 0; });
   variant([](TBmpFields& f) { f.Width = 32768; });
   variant([](TBmpFields& f) { f.Height = -32768; });
@@ -379,7 +385,7 @@ TEST(GfxBmp, MalformedFilesAreRefusedAndLeaveTheBitmapAlone) {
   offset[10] = 0xF0;  // rows past the end
   bad.push_back(offset);
   std::vector<std::uint8_t> headerSize = good;
-  headerSize[14] = 12;  // an OS/2 header
+  headerSize[14] = 13;  // no header has this size
   bad.push_back(headerSize);
 
   for (const auto& bytes : bad) {
@@ -390,10 +396,184 @@ TEST(GfxBmp, MalformedFilesAreRefusedAndLeaveTheBitmapAlone) {
       b.LoadFromStream(stream);
       FAIL() << "accepted " << bytes.size() << " bytes";
     } catch (const EInvalidGraphic& e) {
-      EXPECT_STREQ(e.what(), "Bitmap image is not valid");
+      // What is wrong follows the common part.
+      EXPECT_EQ(std::string(e.what()).rfind("Bitmap image is not valid: ", 0), 0u) << e.what();
     }
     EXPECT_EQ(b.Width(), 1);
     EXPECT_EQ(b.Canvas().Pixel(0, 0), Marker(0, 0));
+  }
+}
+
+// A V5 file's header cut to its first size bytes; masks bit-field masks
+// moved behind it (4: with alpha, as BI_ALPHABITFIELDS): the V3 and V4 forms
+// of the same picture.
+std::vector<std::uint8_t> ShortenedHeader(const std::string& v5, std::uint32_t size, int masks) {
+  const std::string file = test::ReadFile(v5);
+  std::vector<std::uint8_t> in(file.begin(), file.end()), out(in.begin(), in.begin() + 14 + size);
+  out.insert(out.end(), in.begin() + 54, in.begin() + 54 + 4 * masks);
+  const std::uint32_t offset = static_cast<std::uint32_t>(out.size());
+  out.insert(out.end(), in.begin() + 14 + 124, in.end());
+  for (int i = 0; i < 4; ++i) {
+    out[10 + i] = static_cast<std::uint8_t>(offset >> (8 * i));
+    out[14 + i] = static_cast<std::uint8_t>(size >> (8 * i));
+  }
+  if (masks == 4) out[30] = 6;
+  return out;
+}
+
+// BMP forms made by ImageMagick (tests/data/bmp/make.sh), each beside
+// ImageMagick's own reading of it: RLE8, 5-6-5 and 5-5-5 bit fields, OS/2
+// core headers, V5 24 bits, 32 bits and 1-5-5-5 with alpha; and the same
+// pictures with V3 and V4 headers. (ImageMagick widens 4-bit channels to
+// 240 rather than 255, so 4-4-4-4 is left out.)
+TEST(GfxBmp, ReadsTheFormsImageMagickWritesAsItReadsThem) {
+  const std::string dir = std::string(ANIMGRAPH_TEST_DATA) + "/bmp/";
+  struct TCase {
+    std::string Name;  // of the expected reading
+    TPixelFormat Format;
+    std::vector<std::uint8_t> Bytes;  // none: the file of that name
+  };
+  const std::vector<TCase> cases{
+      {"rle8", pf8bit, {}},
+      {"rle8_runs", pf8bit, {}},
+      {"rgb565", pf24bit, {}},
+      {"rgb555", pf24bit, {}},
+      {"os2_24", pf24bit, {}},
+      {"os2_8", pf4bit, {}},
+      {"v4_24", pf24bit, {}},
+      {"argb32", pf24bit, {}},
+      {"argb1555", pf24bit, {}},
+      {"rgb565", pf24bit, ShortenedHeader(dir + "rgb565.bmp", 40, 3)},
+      {"v4_24", pf24bit, ShortenedHeader(dir + "v4_24.bmp", 108, 0)},
+      {"argb32", pf24bit, ShortenedHeader(dir + "argb32.bmp", 108, 0)},
+      {"argb32", pf24bit, ShortenedHeader(dir + "argb32.bmp", 40, 4)},
+  };
+  for (const auto& [name, format, file] : cases) {
+    const std::string expected = test::ReadFile(dir + name + ".rgba");
+    TBitmap b;
+    try {
+      if (file.empty()) {
+        b.LoadFromFile(dir + name + ".bmp");
+      } else {
+        TBytesViewStream stream(file.data(), file.size());
+        b.LoadFromStream(stream);
+      }
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << name << ": " << e.what();
+      continue;
+    }
+    EXPECT_EQ(b.PixelFormat(), format) << name;
+    ASSERT_EQ(expected.size(), static_cast<std::size_t>(b.Width()) * b.Height() * 4) << name;
+    TBitmapHandle mask = b.GetTransparent() ? b.MakeMask() : nullptr;
+    int clear = 0;
+    for (int y = 0; y < b.Height(); ++y)
+      for (int x = 0; x < b.Width(); ++x) {
+        const auto* p = reinterpret_cast<const std::uint8_t*>(expected.data()) + 4 * (y * b.Width() + x);
+        if (p[3] == 0) {
+          ++clear;
+          ASSERT_TRUE(mask != nullptr && mask->PixelColor(x, y) == clWhite) << name << " " << x << "," << y;
+          continue;
+        }
+        ASSERT_EQ(b.Canvas().Pixel(x, y), RGB(p[0], p[1], p[2])) << name << " " << x << "," << y;
+      }
+    EXPECT_EQ(clear, name == "argb32" ? 16 : name == "argb1555" ? 15 : 0) << name;
+  }
+}
+
+// The forms ImageMagick does not write, byte by byte: RLE4 with its
+// escapes, runs reaching past the picture, data cut short, and 2 bits.
+TEST(GfxBmp, RleRunsStayInsideThePictureAndTwoBitRowsAreRead) {
+  auto indicesOf = [](TBitmap& b) {
+    std::vector<int> out;
+    for (int y = 0; y < b.Height(); ++y)
+      for (int x = 0; x < b.Width(); ++x)
+        out.push_back(b.PixelFormat() == pf4bit ? (b.ScanLine(y)[x / 2] >> (x % 2 ? 0 : 4)) & 15 : b.ScanLine(y)[x]);
+    return out;
+  };
+  TBmpFields f;
+  f.Width = 5, f.Height = 3;
+  f.Colors.assign(16, kDark);
+  f.ClrUsed = 16;
+  struct TCase {
+    std::string Name;
+    std::uint16_t BitCount;
+    std::uint32_t Compression;
+    std::vector<std::uint8_t> Data;
+    std::vector<int> Expected;  // top row first
+  };
+  const std::vector<TCase> cases{
+      {"rle4",
+       4,
+       2,
+       {0x07, 0x12, 0x00, 0x00,              // bottom row: 7 pixels 1, 2, ... cut at 5; end of line
+        0x00, 0x03, 0x34, 0x50,              // literal 3, 4, 5, padded to a word
+        0x00, 0x02, 0x01, 0x01,              // delta: one right, one up
+        0x01, 0xF0, 0x00, 0x01},             // 15 at x = 4; end of bitmap
+       {0, 0, 0, 0, 15, 3, 4, 5, 0, 0, 1, 2, 1, 2, 1}},
+      {"rle8 past the edges",
+       8,
+       1,
+       {0xFF, 0x07,                          // a run of 255 on a row of 5
+        0x00, 0x02, 0xFF, 0xFF,              // delta far outside
+        0x02, 0x09},                         // dropped: below the last row
+       {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7, 7, 7, 7, 7}},
+      {"rle8 cut in a literal run",
+       8,
+       1,
+       {0x00, 0x00, 0x00, 0x06, 0x04, 0x05},  // end of line; 6 literal pixels, 2 there
+       {0, 0, 0, 0, 0, 4, 5, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"2 bits", 2, 0, {0x1B, 0x40, 0, 0, 0xFF, 0xC0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 3, 3, 3, 3, 3, 0, 1, 2, 3, 1}},
+  };
+  for (const TCase& c : cases) {
+    TBmpFields g = f;
+    g.BitCount = c.BitCount, g.Compression = c.Compression, g.Pixels = c.Data;
+    if (c.BitCount == 2) g.Colors.resize(4), g.ClrUsed = 4;
+    std::vector<std::uint8_t> bytes = MakeBmp(g);
+    TBitmap b;
+    TBytesViewStream stream(bytes.data(), bytes.size());
+    b.LoadFromStream(stream);
+    EXPECT_EQ(indicesOf(b), c.Expected) << c.Name;
+  }
+}
+
+// Bounded before a row is allocated: a 60-byte RLE file may not ask for
+// 400 MB, and every reader takes the budget it is given.
+TEST(GfxBmp, TheHeaderIsCheckedAgainstTheBudget) {
+  TBmpFields rle = SmallIndexed(20000);
+  rle.Width = 20000, rle.Compression = 1, rle.Pixels = {0x00, 0x01};
+  std::vector<std::uint8_t> bomb = MakeBmp(rle);
+  std::vector<std::uint8_t> small = MakeBmp(SmallIndexed(2));  // 2 rows of 4 bytes
+  test::IcoImage image;
+  image.Width = 2, image.Height = 2, image.Bits = 24, image.Colors.assign(4, kRed);  // 2 rows of 8 bytes
+  const std::vector<std::uint8_t> ico = test::MakeIco({image});
+  struct TCase {
+    std::string Name;
+    const std::vector<std::uint8_t>* Bytes;
+    std::size_t Budget;
+    bool Fits;
+  };
+  const std::vector<TCase> cases{
+      {"rle bomb", &bomb, kDefaultMaxLoadBytes, false}, {"bmp at the budget", &small, 8, true},
+      {"bmp past it", &small, 7, false},                {"icon at the budget", &ico, 16, true},
+      {"icon past it", &ico, 15, false},
+  };
+  for (const TCase& c : cases) {
+    TBytesViewStream stream(c.Bytes->data(), c.Bytes->size());
+    try {
+      if (c.Bytes == &ico) {
+        TIcon icon;
+        icon.MaxLoadBytes = c.Budget;
+        icon.LoadFromStream(stream);
+      } else {
+        TBitmap b;
+        b.MaxLoadBytes = c.Budget;
+        b.LoadFromStream(stream);
+      }
+      EXPECT_TRUE(c.Fits) << c.Name;
+    } catch (const EInvalidGraphic& e) {
+      EXPECT_FALSE(c.Fits) << c.Name;
+      EXPECT_STREQ(e.what(), "Image too large") << c.Name;
+    }
   }
 }
 
@@ -544,6 +724,40 @@ TEST(GfxPng, AHeaderLargerThanItsDataCanFillIsRefusedUpFront) {
     EXPECT_STREQ(e.what(), "PNG image data too short for its size");
   }
   EXPECT_TRUE(b.GetEmpty());
+}
+
+// 32 KB of zlib data make a 16384 x 16384 1-bit gray picture, which the
+// reader builds at 24 bits a pixel: 805 MB. The budget counts what is built.
+TEST(GfxPng, TheBudgetCountsTheRowsBuiltNotTheBitsStored) {
+  const std::vector<std::uint8_t> bomb = test::MakeZeroPng(16384, 16384, 1, 0);
+  EXPECT_LT(bomb.size(), 40000u);
+  TBitmap b;
+  TBytesViewStream stream(bomb.data(), bomb.size());
+  try {
+    LoadBitmapFromPNG(b, stream);
+    FAIL() << "no error";
+  } catch (const EInvalidGraphic& e) {
+    EXPECT_STREQ(e.what(), "Image too large");
+  }
+  EXPECT_TRUE(b.GetEmpty());
+
+  // 64 x 64: 12288 bytes at 24 bits, 4096 at 8 (a palette picture).
+  struct TCase {
+    int ColorType;
+    std::size_t Budget;
+    bool Fits;
+  };
+  for (const TCase& c : {TCase{0, 12288, true}, TCase{0, 12287, false}, TCase{3, 4096, true}, TCase{3, 4095, false}}) {
+    const std::vector<std::uint8_t> bytes = test::MakeZeroPng(64, 64, 1, c.ColorType);
+    TBitmap picture;
+    picture.MaxLoadBytes = c.Budget;
+    TBytesViewStream in(bytes.data(), bytes.size());
+    if (c.Fits) {
+      EXPECT_NO_THROW(LoadBitmapFromPNG(picture, in)) << c.ColorType << " " << c.Budget;
+    } else {
+      EXPECT_THROW(LoadBitmapFromPNG(picture, in), EInvalidGraphic) << c.ColorType << " " << c.Budget;
+    }
+  }
 }
 
 }  // namespace

@@ -100,6 +100,23 @@ TEST(Icon, ThirtyTwoBitsClearAlphaIsTransparentAndTheLargestImageWins) {
   EXPECT_EQ(saved.Bytes(), MakeIco({small, large}));
 }
 
+// A negative height stores the rows top first, the AND rows too.
+TEST(Icon, TopDownImagesAreRead) {
+  const TColor c0 = RGB(10, 0, 0), c1 = RGB(0, 20, 0), c2 = RGB(0, 0, 30), c3 = RGB(40, 40, 40);
+  IcoImage image;
+  image.Width = 2, image.Height = 2, image.Bits = 8, image.Table = {c0, c1, c2, c3}, image.Indices = {0, 1, 2, 3};
+  image.Clear = {true, false, false, false};
+  std::vector<std::uint8_t> bytes = MakeIco({image});
+  TIcon icon;
+  Load(icon, bytes);
+  EXPECT_EQ(Drawn(icon), (std::vector<TColor>{kBackdrop, c1, c2, c3}));
+  // The doubled height at 30, made negative: what was stored as the bottom
+  // row is now the top one.
+  bytes[30] = 0xFC, bytes[31] = bytes[32] = bytes[33] = 0xFF;  // -4
+  Load(icon, bytes);
+  EXPECT_EQ(Drawn(icon), (std::vector<TColor>{c2, c3, kBackdrop, c1}));
+}
+
 TEST(Icon, DamagedFilesAreRefusedAndLeaveTheIconAlone) {
   IcoImage image;
   image.Width = 2, image.Height = 2, image.Bits = 8, image.Table = {RGB(1, 1, 1)}, image.Indices = {0, 0, 0, 0};
@@ -120,8 +137,8 @@ TEST(Icon, DamagedFilesAreRefusedAndLeaveTheIconAlone) {
       {"image past the end", patched(18, {0xF0, 0xFF, 0xFF, 0x0F})},
       {"size past the end", patched(14, {0xFF, 0xFF, 0xFF, 0xFF})},
       {"huge width", patched(26, {0xFF, 0xFF, 0xFF, 0x7F})},
-      {"negative height", patched(30, {0xFC, 0xFF, 0xFF, 0xFF})},
-      {"16 bits", patched(36, {16, 0})},
+      {"no color rows", patched(30, {1, 0, 0, 0})},
+      {"3 bits", patched(36, {3, 0})},
       {"compressed", patched(38, {1, 0, 0, 0})},
       {"more colors than the depth", patched(54, {0x01, 0x01, 0, 0})},
       {"cut in the AND rows", std::vector<std::uint8_t>(good.begin(), good.end() - 4)},
