@@ -87,8 +87,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TMemoryStream saved;
   try {
     image.SaveToStream(saved);
-  } catch (const Exception&) {
-    return 0;  // nothing left to write
+  } catch (const Exception& e) {
+    // It saved before; optimizing keeps a frame and what the frames need.
+    std::fprintf(stderr, "optimize_fuzzer: steps 0x%02x: save failed: %s\n", steps, e.what());
+    std::abort();
   }
   TAnimgraph optimized;
   Load(optimized, saved.Bytes().data(), saved.Bytes().size());
