@@ -5,6 +5,7 @@
 
 #include "gif/document.h"
 #include "gif/graphic_control_extension.h"
+#include "tests/render/render_fixture.h"
 #include "tests/support/gif_bytes.h"
 
 namespace animgraph::test {
@@ -88,6 +89,30 @@ TEST(TableGrowth, TransparentIndexIsKeptAndHeldOnceATableGrows) {
     ASSERT_TRUE(frame.HasTransparency());
     EXPECT_EQ(frame.ControlExt()->TransparentIndex(), 9);
     EXPECT_EQ(PixelsOf(frame), std::vector<int>(c.pixels.begin(), c.pixels.end()));
+  }
+}
+
+// Painter threads read the tables while they render: they end before a
+// table grows, and play on through a save that changes nothing.
+TEST(TableGrowth, PaintersStopOnlyWhenATableMustGrow) {
+  for (int largest : {3, 5}) {
+    SCOPED_TRACE(largest);
+    GifBytes gif;
+    gif.Header(2, 1);
+    for (int f = 0; f < 2; ++f) {
+      // Own tables: growing one drops no image palette, which would stop them too.
+      gif.Descriptor(0, 0, 2, 1, 0x81).Colors(4).ImageData(3, {static_cast<std::uint8_t>(largest), 1}, 2, 1);
+    }
+    TAnimgraph image;
+    LoadInto(image, gif.Trailer().Get());
+    auto target = FilledBitmap(2, 1, kWhite);
+    image.PlaybackSpeed = 0;  // shows frame 0, then waits until stopped
+    image.Draw(target->Canvas(), TRect{0, 0, 2, 1});
+    ASSERT_EQ(image.PainterCount(), 1);
+    TMemoryStream saved;
+    image.SaveToStream(saved);
+    EXPECT_EQ(image.PainterCount(), largest < 4 ? 1 : 0);
+    image.StopAllPainters();
   }
 }
 
