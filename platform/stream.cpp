@@ -174,15 +174,17 @@ void WriteNewFile(const std::string& fileName, const std::function<void(TStream&
   }
 }
 
+// A closed stream reads and takes nothing, and stands at 0.
 std::size_t TFileStream::Read(void* buffer, std::size_t count) {
-  return std::fread(buffer, 1, count, FFile);
+  return FFile != nullptr ? std::fread(buffer, 1, count, FFile) : 0;
 }
 
 std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
-  return std::fwrite(buffer, 1, count, FFile);
+  return FFile != nullptr ? std::fwrite(buffer, 1, count, FFile) : 0;
 }
 
 std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
+  if (FFile == nullptr) return 0;
   std::int64_t here = static_cast<std::int64_t>(ftello(FFile));
   std::int64_t target = ResolveSeek(here, origin == soEnd ? Size() : 0, offset, origin);
   if (target != here) fseeko(FFile, static_cast<off_t>(target), SEEK_SET);
@@ -190,6 +192,7 @@ std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
 }
 
 std::int64_t TFileStream::Size() {
+  if (FFile == nullptr) return 0;
   off_t here = ftello(FFile);
   fseeko(FFile, 0, SEEK_END);
   off_t size = ftello(FFile);

@@ -87,6 +87,7 @@ TEST(Platform, WritesThatTheFileRefusesRaiseAtClose) {
     file.WriteBuffer(small.data(), small.size());  // buffered: nothing fails yet
     EXPECT_THROW(file.Close(), EWriteError);
     file.Close();  // closed already: nothing more to report
+    EXPECT_THROW(file.WriteBuffer(small.data(), 1), EWriteError) << "a closed file takes nothing";
   }
   {
     TFileStream file("/dev/full", fmOpenWrite);
