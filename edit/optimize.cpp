@@ -424,7 +424,8 @@ void TAnimgraph::OptimizeAnimation(TOptimizeSteps steps, TReductionMethod method
             std::unique_ptr<TGIFExtension> gone(own);  // detached: ours to destroy
           }
         }
-        if (frame->IsEmpty() && list.ItemCount() == 0) FFrames.DeleteAt(b);
+        // The last frame stays: a document without frames cannot be saved.
+        if (frame->IsEmpty() && list.ItemCount() == 0 && count() > 1) FFrames.DeleteAt(b);
       }
       progress();
     }

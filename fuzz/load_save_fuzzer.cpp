@@ -78,9 +78,9 @@ void RoundTrip(TAnimgraph& image, TEncodingKind kind, const char* name) {
   try {
     image.SaveToStream(saved);
   } catch (const Exception& e) {
-    // No frames to take a version from, or decoded indices beyond the
-    // table: the only refusals a loaded document may meet.
-    if (std::strcmp(e.what(), sUnsupportedVersion) == 0 || std::strcmp(e.what(), sColorNotInTable) == 0) return;
+    // No frames to take a version from: the only refusal a loaded document
+    // may meet. Decoded indices beyond their table grow the table.
+    if (std::strcmp(e.what(), sUnsupportedVersion) == 0) return;
     Fail(name, std::string("save failed: ") + e.what());
   }
 

@@ -87,8 +87,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TMemoryStream saved;
   try {
     image.SaveToStream(saved);
-  } catch (const Exception&) {
-    return 0;  // nothing left to write
+  } catch (const Exception& e) {
+    // A baseline whose frames wrote nothing loads without frames, and a
+    // document without frames has no version to write.
+    if (image.Frames().ItemCount() == 0) return 0;
+    // It saved before; optimizing keeps a frame and what the frames need.
+    std::fprintf(stderr, "optimize_fuzzer: steps 0x%02x: save failed: %s\n", steps, e.what());
+    std::abort();
   }
   TAnimgraph optimized;
   Load(optimized, saved.Bytes().data(), saved.Bytes().size());

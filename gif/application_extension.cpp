@@ -93,7 +93,10 @@ TGIFAppExtNSLoop::TGIFAppExtNSLoop(TGIFSubImage* frame) : TGIFApplicationExtensi
 
 void TGIFAppExtNSLoop::LoadAppData(TStream& stream) {
   std::uint8_t length;
-  while (ReadByte(stream, length) && length != 0) {
+  // A stream cut right after the identifier holds no loop count: keeping
+  // the block would make up one of 0, which plays forever.
+  if (!ReadByte(stream, length)) RaiseGIFError(sPrematureEnd);
+  while (length != 0) {
     std::uint8_t id;
     ReadExact(stream, &id, 1);
     std::uint8_t bytes[4];
@@ -114,6 +117,9 @@ void TGIFAppExtNSLoop::LoadAppData(TStream& stream) {
         SkipExact(stream, length - 1u);
         break;
     }
+    // Past the first sub-block the end of the stream ends the data, as
+    // with a missing terminator.
+    if (!ReadByte(stream, length)) break;
   }
 }
 

@@ -178,6 +178,7 @@ void TAnimgraph::WriteData(TStream& stream) {
 void TAnimgraph::SaveToStream(TStream& stream) {
   ReportProgress(this, psStarting, 0, false, sProgressSaving);
   try {
+    GrowTablesToHoldIndices();
     FHeaderItem.SaveToStream(stream);
     FFrames.SaveToStream(stream);
     TGIFTrailer trailer(this);

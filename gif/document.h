@@ -171,6 +171,9 @@ class TAnimgraph : public TGraphic {
   void DetachPainter(TGIFPainter& painter);
 
   void SetScreenSide(int value, bool horizontal);
+  // Before a save: grows each color table that is too small for the indices
+  // of the frames drawn with it, with a warning.
+  void GrowTablesToHoldIndices();
 
   // Render state first: the color tables below notify it while they are
   // destroyed.

@@ -10,8 +10,7 @@ void TGIFItem::ReportWarning(int severity, const std::string& message) {
 }
 
 void TGIFItem::SaveToNamedFile(const std::string& fileName) {
-  TFileStream file(fileName, fmCreate);
-  SaveToStream(file);
+  WriteNewFile(fileName, [this](TStream& file) { SaveToStream(file); });
 }
 
 void TGIFItem::LoadFromNamedFile(const std::string& fileName) {

@@ -23,6 +23,7 @@ inline constexpr const char* sColorTableOverflow = "Color table overflow";
 inline constexpr const char* sColorTableEmpty = "Color table is empty";
 inline constexpr const char* sCircularTableEntry = "Circular decoder table entry";
 inline constexpr const char* sColorNotInTable = "Color not in color table";
+inline constexpr const char* sColorTableGrown = "Color table enlarged to hold the color indices of its frames";
 inline constexpr const char* sInvalidStreamOperation = "Invalid stream operation";
 inline constexpr const char* sWidthTooSmall = "Image width too small for contained frames";
 inline constexpr const char* sHeightTooSmall = "Image height too small for contained frames";

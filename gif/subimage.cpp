@@ -187,6 +187,12 @@ void TGIFSubImage::EncodeImageData(TStream& stream) {
     bitsPerPixel = FLocalColors.ColorDepth();
   } else {
     bitsPerPixel = FOwnerImage != nullptr ? FOwnerImage->MaxColorDepth() : 0;
+    if (EffectiveColors().Count() == 0 && FPixelCount > 0) {
+      // No table anywhere to grow: the code size alone carries the indices
+      // that loaded, and they load back the same.
+      const std::uint8_t largest = *std::max_element(FPixels.get(), FPixels.get() + FPixelCount);
+      while ((1 << bitsPerPixel) <= largest) ++bitsPerPixel;
+    }
     colorCount = 1 << bitsPerPixel;
   }
   TEncodingKind kind = FOwnerImage != nullptr ? FOwnerImage->EncodingKind : enLZW;

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/exception.h"
 
@@ -82,8 +85,7 @@ void TMemoryStream::LoadFromFile(const std::string& fileName) {
 }
 
 void TMemoryStream::SaveToFile(const std::string& fileName) const {
-  TFileStream file(fileName, fmCreate);
-  file.WriteBuffer(FData.data(), FData.size());
+  WriteNewFile(fileName, [this](TStream& file) { file.WriteBuffer(FData.data(), FData.size()); });
 }
 
 std::size_t TBytesViewStream::Read(void* buffer, std::size_t count) {
@@ -95,18 +97,41 @@ std::int64_t TBytesViewStream::Seek(std::int64_t offset, TSeekOrigin origin) {
   return FPosition;
 }
 
-TFileStream::TFileStream(const std::string& fileName, unsigned mode) : FFileName(fileName) {
-  const char* how = "rb";
-  if (mode == fmCreate) {
-    how = "w+b";
-  } else {
-    switch (mode & 3) {
-      case fmOpenWrite: how = "r+b"; break;
-      case fmOpenReadWrite: how = "r+b"; break;
-      default: how = "rb"; break;
-    }
+namespace {
+
+// Creates the file when it is not there, else truncates it; says which, so
+// that a failed save removes only a file it made.
+std::FILE* CreateOrTruncate(const std::string& fileName, bool& created) {
+  int fd = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  created = fd >= 0;
+  if (fd < 0 && errno == EEXIST) fd = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  std::FILE* file = ::fdopen(fd, "w+b");
+  if (file == nullptr) {
+    const int reason = errno;
+    ::close(fd);
+    if (created) ::unlink(fileName.c_str());
+    created = false;
+    errno = reason;
   }
-  FFile = std::fopen(fileName.c_str(), how);
+  return file;
+}
+
+}  // namespace
+
+TFileStream::TFileStream(const std::string& fileName, unsigned mode) : FFileName(fileName) {
+  if (mode == fmCreate) {
+    FWritable = true;
+    FFile = CreateOrTruncate(fileName, FCreated);
+  } else {
+    const char* how = "rb";
+    switch (mode & 3) {
+      case fmOpenWrite:
+      case fmOpenReadWrite: how = "r+b"; FWritable = true; break;
+      default: break;
+    }
+    FFile = std::fopen(fileName.c_str(), how);
+  }
   struct stat info;
   if (FFile != nullptr && fstat(fileno(FFile), &info) == 0 && S_ISDIR(info.st_mode)) {
     // A directory opens for reading on this platform but holds no bytes.
@@ -125,15 +150,41 @@ TFileStream::~TFileStream() {
   if (FFile != nullptr) std::fclose(FFile);
 }
 
+void TFileStream::Close() {
+  if (FFile == nullptr) return;
+  std::FILE* file = FFile;
+  FFile = nullptr;
+  // A write the buffer took and a later flush dropped leaves the error flag.
+  bool failed = FWritable && std::ferror(file) != 0;
+  failed = (FWritable && std::fflush(file) != 0) || failed;
+  failed = std::fclose(file) != 0 || failed;
+  if (failed && FWritable) throw EWriteError("Stream write error");
+}
+
+void WriteNewFile(const std::string& fileName, const std::function<void(TStream&)>& write) {
+  auto file = std::make_unique<TFileStream>(fileName, fmCreate);
+  try {
+    write(*file);
+    file->Close();
+  } catch (...) {
+    const bool created = file->Created();
+    file.reset();  // closes quietly when the write failed first
+    if (created) ::unlink(fileName.c_str());
+    throw;
+  }
+}
+
+// A closed stream reads and takes nothing, and stands at 0.
 std::size_t TFileStream::Read(void* buffer, std::size_t count) {
-  return std::fread(buffer, 1, count, FFile);
+  return FFile != nullptr ? std::fread(buffer, 1, count, FFile) : 0;
 }
 
 std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
-  return std::fwrite(buffer, 1, count, FFile);
+  return FFile != nullptr ? std::fwrite(buffer, 1, count, FFile) : 0;
 }
 
 std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
+  if (FFile == nullptr) return 0;
   std::int64_t here = static_cast<std::int64_t>(ftello(FFile));
   std::int64_t target = ResolveSeek(here, origin == soEnd ? Size() : 0, offset, origin);
   if (target != here) fseeko(FFile, static_cast<off_t>(target), SEEK_SET);
@@ -141,6 +192,7 @@ std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
 }
 
 std::int64_t TFileStream::Size() {
+  if (FFile == nullptr) return 0;
   off_t here = ftello(FFile);
   fseeko(FFile, 0, SEEK_END);
   off_t size = ftello(FFile);

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,8 @@ enum TFileMode : unsigned {
 class TFileStream : public TStream {
  public:
   TFileStream(const std::string& fileName, unsigned mode);
+  // Closes without a word: a writer that wants to know whether its bytes
+  // reached the file calls Close first.
   ~TFileStream() override;
   const char* ClassName() const override { return "TFileStream"; }
 
@@ -101,9 +104,23 @@ class TFileStream : public TStream {
   std::int64_t Size() override;
   const std::string& FileName() const { return FFileName; }
 
+  // Flushes and closes; raises EWriteError "Stream write error" when bytes
+  // written earlier did not reach the file (writes are buffered, so a full
+  // disk often shows only here). The stream is closed either way.
+  void Close();
+  // fmCreate made the file: it did not exist before.
+  bool Created() const { return FCreated; }
+
  private:
   std::string FFileName;
   std::FILE* FFile = nullptr;
+  bool FWritable = false;
+  bool FCreated = false;
 };
+
+// Creates (or truncates) fileName, lets write fill it and closes it. Any
+// failure, of write or of the close, travels on; a file this call created
+// is removed first, so no partial file is left behind.
+void WriteNewFile(const std::string& fileName, const std::function<void(TStream&)>& write);
 
 }  // namespace animgraph

@@ -289,6 +289,33 @@ TEST(Optimize, DropRemovesWhatPlaybackDoesNotNeed) {
   EXPECT_TRUE(ExtensionNames(*image.Frames().FrameAt(2)).empty());
 }
 
+// Zero-width files load as frames without pixels; dropping them all left a
+// document that cannot be saved ("Unsupported GIF version").
+TEST(Optimize, DropKeepsTheLastFrameOfAPictureWithoutPixels) {
+  struct Row {
+    const char* Name;
+    int Frames;
+    bool Comments;
+  };
+  for (const Row& row : {Row{"bare", 1, false}, Row{"with comments", 1, true}, Row{"two frames", 2, true}}) {
+    SCOPED_TRACE(row.Name);
+    GifBytes gif;
+    gif.Header(0, 3, 0x80).Colors(2);
+    for (int f = 0; f < row.Frames; ++f) {
+      if (row.Comments) gif.Comment("empty");
+      gif.Descriptor(0, 0, 0, 3).ImageData(1, {}, 0, 3);
+    }
+    TAnimgraph image;
+    LoadInto(image, gif.Trailer().Get());
+    ASSERT_EQ(image.Frames().ItemCount(), row.Frames);
+    ASSERT_TRUE(image.Frames().FrameAt(0)->IsEmpty());
+    image.OptimizeAnimation(kAllOptimizeSteps, rdNone);
+    EXPECT_EQ(image.Frames().ItemCount(), 1);
+    TMemoryStream saved;
+    EXPECT_EQ(FailureOf([&] { image.SaveToStream(saved); }), "");
+  }
+}
+
 // A still keeps its looping extension: the loop count a reader reports stays.
 TEST(Optimize, StillLosesItsControlBlockUnlessItIsTransparentOrWaits) {
   struct Row {

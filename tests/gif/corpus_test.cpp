@@ -851,20 +851,9 @@ TEST(CorpusRoundTrip, SavedDocumentsReloadWithTheSameIndices) {
     LoadBytes(w, ReadFileBytes(file.string()));
     std::vector<TGIFSubImage*> images = Images(w.Image);
     if (images.empty()) continue;
+    // Indices past their table load, so they save too: the table grows.
     TMemoryStream out;
-    try {
-      w.Image.SaveToStream(out);
-    } catch (const GIFException& e) {
-      // Only an index that its table cannot hold stops the encoder.
-      EXPECT_EQ(e.Message(), "Color not in color table");
-      bool outside = false;
-      for (TGIFSubImage* frame : images) {
-        int count = frame->EffectiveColors().Count();
-        for (std::uint8_t index : PixelsOf(*frame)) outside = outside || index >= count;
-      }
-      EXPECT_TRUE(outside);
-      continue;
-    }
+    ASSERT_NO_THROW(w.Image.SaveToStream(out));
     WatchedImage again;
     ASSERT_EQ(LoadBytes(again, out.Bytes()), "");
     // Extensions of unknown labels are written back as read and warn again.

@@ -127,5 +127,15 @@ TEST(Document, FormDataIsALengthAndOneGIFStream) {
   EXPECT_EQ(copy.Frames().FrameAt(0)->PixelAt(0, 0), 1);
 }
 
+// A small stream fits a file's buffer, so a full disk shows only at close.
+TEST(Document, SavingOntoAFullDiskFails) {
+  GifBytes g;
+  g.Header(2, 1, 0x80).Colors(2).Descriptor(0, 0, 2, 1).ImageData(1, {1, 0}, 2, 1).Trailer();
+  WatchedImage w;
+  ASSERT_EQ(w.Load(g.Get()), "");
+  EXPECT_EQ(ErrorOf([&] { w.Image.SaveToFile("/dev/full"); }), "Stream write error");
+  EXPECT_EQ(ErrorOf([&] { w.Image.Header().SaveToNamedFile("/dev/full"); }), "Stream write error");
+}
+
 }  // namespace
 }  // namespace animgraph::test

@@ -135,6 +135,25 @@ TEST(Extensions, MalformedBlocksFailWithTheirMessages) {
   }
 }
 
+// Nothing after the identifier: no loop count was read, and keeping the
+// block would make up a count of 0 (forever).
+TEST(Extensions, LoopingBlockCutAfterItsIdentifierIsAShortRead) {
+  for (const char* ident : {"NETSCAPE2.0", "ANIMEXTS1.0"}) {
+    GifBytes g;
+    g.Header(1, 1, 0x80).Colors(2).Descriptor(0, 0, 1, 1).ImageData(1, {1}, 1, 1).Raw(AppBlock(ident, {}));
+    WatchedImage w;
+    EXPECT_EQ(w.Load(g.Get()), "Premature end of data") << ident;
+    ASSERT_EQ(w.Image.Frames().ItemCount(), 1) << ident;
+    EXPECT_EQ(w.Image.Frames().FrameAt(0)->Extensions().ItemCount(), 0) << ident;
+  }
+  // A loop count that arrived stays when only the terminator is missing.
+  WatchedImage w;
+  ASSERT_EQ(w.Load(GifBytes().Header(1, 1).Raw(AppBlock("NETSCAPE2.0", {3, 1, 5, 0})).Get()), "");
+  auto* loop = dynamic_cast<TGIFAppExtNSLoop*>(w.Image.Frames().FrameAt(0)->Extensions().ExtensionAt(0));
+  ASSERT_NE(loop, nullptr);
+  EXPECT_EQ(loop->FLoopCount, 5);
+}
+
 TEST(Extensions, UnknownLabelsAreKeptAndWrittenBackAsRead) {
   struct Case {
     const char* name;

@@ -53,13 +53,8 @@ TEST(GiflibOracle, RecodedFixturesDecodeToTheSameIndices) {
       for (TEncodingKind kind : {enLZW, enRLE}) {
         w.Image.EncodingKind = kind;
         TMemoryStream saved;
-        try {
-          w.Image.SaveToStream(saved);
-        } catch (const Exception& e) {
-          // Indices outside their table are kept on load and refused on save.
-          EXPECT_STREQ(e.what(), "Color not in color table") << entry.path();
-          continue;
-        }
+        // Indices outside their table are kept on load; the table grows on save.
+        ASSERT_NO_THROW(w.Image.SaveToStream(saved)) << entry.path();
         ExpectGiflibReadsTheSame(w.Image, saved.Bytes(),
                                  entry.path().filename().string() + (kind == enRLE ? " RLE" : " LZW"));
         ++checked;
