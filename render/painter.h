@@ -9,6 +9,7 @@
 
 #include "gif/types.h"
 #include "platform/bitmap.h"
+#include "platform/palette.h"
 #include "platform/thread.h"
 
 namespace animgraph {
@@ -93,7 +94,9 @@ class TGIFPainter : public TThread {
  private:
   friend class TAnimgraph;
   void ClearImage() { FSource.store(nullptr); }
+  friend void ForwardPainterNotification(const std::function<void()>& notify);
   void RunOnGuiThread(void (TGIFPainter::*method)());
+  void Paint();
   void DeliverEvent(const TNotifyEvent& handler);
   void CallPendingEvent();
   void PaintUnbuffered();
@@ -124,7 +127,12 @@ class TGIFPainter : public TThread {
   TColor FBackgroundColor = clBlack;
   // Where the target may differ from the composite (buffer coordinates).
   TDirtyRegion FTargetStale;
-  bool FTrackStale = false;
+  // The target is the image's own bitmap: nobody else paints it, so only
+  // what changed is copied, and it is no window whose loss ends the play.
+  bool FPaintsImageBitmap = false;
+  // Palettes the image let go of while this painter was blocked in a call
+  // onto the GUI thread; freed when the painter ends (GUI thread only).
+  std::vector<std::shared_ptr<const TPalette>> FKeptPalettes;
 };
 
 }  // namespace animgraph
