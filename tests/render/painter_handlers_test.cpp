@@ -140,7 +140,7 @@ TEST(PainterHandlers, StoppingFromANotificationOfTheRenderingReturns) {
       }
       auto target = FilledBitmap(kSide, kSide, clBlack);
       image->Draw(target->Canvas(), TRect{0, 0, kSide, kSide});
-      if (image != nullptr) PlayToEnd(*image);
+      while (image != nullptr && image->PainterCount() > 0) CheckSynchronize(50);  // a handler may free it
       ServeForAWhile();
       EXPECT_EQ(acted, 1);
       if (image != nullptr) {
