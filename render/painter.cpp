@@ -305,11 +305,7 @@ void TGIFPainter::RunOnGuiThread(void (TGIFPainter::*method)()) {
   // neither paints nor delivers an event.
   TThread::Synchronize([this, method] {
     if (Terminated()) return;
-    FInGuiCall = true;
-    struct TClear {
-      std::atomic<bool>& flag;
-      ~TClear() { flag = false; }
-    } clear{FInGuiCall};
+    TGuiCallScope inCall(FInGuiCall);
     (this->*method)();
   });
 }
