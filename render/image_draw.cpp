@@ -80,9 +80,9 @@ void TAnimgraph::Draw(TCanvas& canvas, const TRect& rect) {
     targetRect = TRect{0, 0, GetWidth(), GetHeight()};
     // Only preparing the surface: its owner hears of the first frame. A
     // handler told of this copy could free the surface under us.
-    HoldChanges();
+    THeldChanges held(this);
     surface->Canvas().CopyRect(targetRect, canvas, rect);
-    ReleaseChanges(false);
+    held.Release(false);
     target = &surface->Canvas();
   }
   StartPainter(&FActivePainter, *target, FPaintFlags, targetRect);

@@ -31,28 +31,6 @@ class TGuiCallScope {
   std::atomic<bool>& FFlag;
 };
 
-// Holds the image's change notifications for a paint (see HoldChanges).
-class THeldChanges {
- public:
-  explicit THeldChanges(TAnimgraph* image) : FImage(image) {
-    if (FImage != nullptr) FImage->HoldChanges();
-  }
-  ~THeldChanges() {
-    if (FImage != nullptr) FImage->ReleaseChanges(false);  // unwinding: the error goes first
-  }
-  THeldChanges(const THeldChanges&) = delete;
-  THeldChanges& operator=(const THeldChanges&) = delete;
-  // The last thing a paint does: a handler may free anything from here on.
-  void Release() {
-    TAnimgraph* image = FImage;
-    FImage = nullptr;
-    if (image != nullptr) image->ReleaseChanges(true);
-  }
-
- private:
-  TAnimgraph* FImage;
-};
-
 // A bitmap of the target size holding a copy of the target area.
 std::unique_ptr<TBitmap> CopyOfTarget(TCanvas& target, const TRect& rect) {
   auto bitmap = std::make_unique<TBitmap>();
@@ -74,6 +52,20 @@ bool IsKeep(std::uint8_t disposal) { return disposal == dsUnspecified || disposa
 }  // namespace
 
 bool OnPainterThread() { return tPainter != nullptr; }
+
+THeldChanges::THeldChanges(TAnimgraph* image) : FImage(image) {
+  if (FImage != nullptr) FImage->HoldChanges();
+}
+
+THeldChanges::~THeldChanges() {
+  if (FImage != nullptr) FImage->ReleaseChanges(false);  // unwinding: the error goes first
+}
+
+void THeldChanges::Release(bool notify) {
+  TAnimgraph* image = FImage;
+  FImage = nullptr;
+  if (image != nullptr) image->ReleaseChanges(notify);
+}
 
 void ForwardPainterNotification(const std::function<void()>& notify) {
   TGIFPainter* painter = tPainter;

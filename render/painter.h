@@ -47,6 +47,22 @@ class TDirtyRegion {
   std::vector<TRect> FRects;
 };
 
+// Holds an image's change notifications for a scope (see HoldChanges); none
+// are sent when the scope is left by an error.
+class THeldChanges {
+ public:
+  explicit THeldChanges(TAnimgraph* image);
+  ~THeldChanges();
+  THeldChanges(const THeldChanges&) = delete;
+  THeldChanges& operator=(const THeldChanges&) = delete;
+  // With notify, the one notification for what was held goes out now: the
+  // last thing to do, a handler may free anything from here on.
+  void Release(bool notify = true);
+
+ private:
+  TAnimgraph* FImage;
+};
+
 // Plays one image into one rectangle of one canvas: frame order, delays
 // scaled by the playback speed, disposal, loop counts, and five events. With
 // pfThreaded it times and renders on a thread of its own and paints and

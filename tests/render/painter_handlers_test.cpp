@@ -100,6 +100,29 @@ TEST(PainterHandlers, AChangeHandlerMayDropWhatThePaintUses) {
   }
 }
 
+TEST(PainterHandlers, AChangeHandlerMayDropTheBitmapADrawPrepares) {
+  // Draw copies what the canvas shows into a new image bitmap before the
+  // painter starts on it; the handler acts on every notification.
+  for (const Action& action : ImageActions()) {
+    SCOPED_TRACE(action.Name);
+    auto image = std::make_unique<TAnimgraph>();
+    LoadInto(*image, KeptThenRestorePrevious());
+    image->PlaybackSpeed = -1;
+    image->SetPaintFlags(kThreaded | kPlay | kHonor);
+    bool busy = false;
+    image->OnChange = [&](TObject*) {
+      if (busy) return;
+      busy = true;
+      action.Run(image);
+      busy = false;
+    };
+    auto target = FilledBitmap(kSide, kSide, clBlack);
+    image->Draw(target->Canvas(), TRect{0, 0, kSide, kSide});
+    PlayToEnd(*image);
+    EXPECT_EQ(image->PainterCount(), 0);
+  }
+}
+
 // Serves painter calls for a while: a painter whose image is gone cannot be
 // counted, and ends on its own.
 void ServeForAWhile() {
