@@ -174,15 +174,23 @@ TEST(PainterHandlers, StoppingFromANotificationOfTheRenderingReturns) {
 }
 
 TEST(PainterHandlers, ThreadedPlayWhileTheDitherFlagToggles) {
+  // The image's own painter and one for another caller, on frames large
+  // enough that a painter is still rendering when the flags change.
+  constexpr int kLarge = 160;
+  std::vector<FrameSpec> frames;
+  for (int color : {R, G, B, W}) frames.push_back({0, 0, kLarge, kLarge, std::vector<int>(kLarge * kLarge, color), 1, 3});
   TAnimgraph image;
-  LoadInto(image, KeptThenRestorePrevious());
+  LoadInto(image, MakeAnimation(kLarge, kLarge, frames));
   image.PlaybackSpeed = -1;
-  TPaintFlags flags = kThreaded | kPlay | kRepeat | kForever | kHonor | kDirect;
+  TPaintFlags flags = kThreaded | kPlay | kRepeat | kForever | kDirect;
   image.SetPaintFlags(flags);
-  auto target = FilledBitmap(kSide, kSide, clBlack);
+  auto target = FilledBitmap(kLarge, kLarge, clBlack);
+  auto other = FilledBitmap(kLarge, kLarge, clBlack);
+  const TRect whole{0, 0, kLarge, kLarge};
   for (int i = 0; i < 200; ++i) {
-    image.Draw(target->Canvas(), TRect{0, 0, kSide, kSide});
-    CheckSynchronize(0);
+    image.Draw(target->Canvas(), whole);
+    image.StartPainter(nullptr, other->Canvas(), flags, whole)->StartPlay();
+    CheckSynchronize(1);
     flags ^= kDither;
     image.SetPaintFlags(flags);
   }
@@ -225,8 +233,11 @@ class TStress {
   void Create(int slot) {
     auto image = std::make_unique<TAnimgraph>();
     LoadInto(*image, KeptThenRestorePrevious());
-    image->PlaybackSpeed = -1;
-    image->SetPaintFlags(kThreaded | kPlay | kRepeat | kHonor);
+    // The last image plays on this thread, fast: without a speed a frame
+    // there waits 12 s.
+    const bool synchronous = slot == kImages - 1;
+    image->PlaybackSpeed = synchronous ? 5000 : -1;
+    image->SetPaintFlags((synchronous ? 0 : kThreaded) | kPlay | kRepeat | kHonor);
     // Handlers of painter events may free the image: the painter calls its
     // own copies of them. The image's own notifications come from inside
     // its operations, which would return into a freed object.
@@ -246,22 +257,22 @@ class TStress {
     if (image == nullptr || FDepth > 1 || Pick(4) != 0) return;
     mayFree = mayFree && FDepth == 0;
     ++FDepth;
-    static constexpr TPaintFlag kToggled[] = {pfThreaded, pfHonorTransparency, pfPaintDirect, pfWipeOnRepeat,
-                                              pfTile,     pfDither,            pfCheckCanvas, pfRepeatForever};
+    static constexpr TPaintFlag kToggled[] = {pfHonorTransparency, pfPaintDirect, pfWipeOnRepeat, pfTile,
+                                              pfDither,            pfCheckCanvas, pfRepeatForever};
     switch (Pick(mayFree ? 8 : 7)) {
       case 0:
       case 1: {
-        // A synchronous play with no speed waits 12 s a frame.
-        if (!image->HasPaintFlag(pfThreaded) && image->PlaybackSpeed <= 0) image->PlaybackSpeed = 5000;
         const int side = Pick(2) == 0 ? kSide : kSide * 2;  // a new rectangle stops the painter
         image->Draw(FTarget->Canvas(), TRect{0, 0, side, side});
         break;
       }
       case 2: image->StopActivePainter(); break;
       case 3: image->DropCachedBitmap(); break;
-      case 4: image->SetPaintFlags(image->PaintFlags() ^ PaintFlagBit(kToggled[Pick(8)])); break;
+      case 4: image->SetPaintFlags(image->PaintFlags() ^ PaintFlagBit(kToggled[Pick(7)])); break;
       case 5: image->SetPalette(Pick(2) == 0 ? WebCubePalette() : nullptr); break;
-      case 6: image->PlaybackSpeed = std::vector<int>{-1, 0, 500, 5000}[Pick(4)]; break;
+      case 6:
+        if (image->HasPaintFlag(pfThreaded)) image->PlaybackSpeed = std::vector<int>{-1, 0, 500, 5000}[Pick(4)];
+        break;
       default: FImages[slot].reset(); break;
     }
     --FDepth;
