@@ -18,7 +18,6 @@ namespace {
 constexpr TPaintFlags kThreaded = PaintFlagBit(pfThreaded);
 constexpr TPaintFlags kPlay = PaintFlagBit(pfPlay);
 constexpr TPaintFlags kRepeat = PaintFlagBit(pfRepeat);
-constexpr TPaintFlags kForever = PaintFlagBit(pfRepeatForever);
 constexpr TPaintFlags kDirect = PaintFlagBit(pfPaintDirect);
 constexpr TPaintFlags kHonor = PaintFlagBit(pfHonorTransparency);
 constexpr TPaintFlags kDither = PaintFlagBit(pfDither);
@@ -182,7 +181,9 @@ TEST(PainterHandlers, ThreadedPlayWhileTheDitherFlagToggles) {
   TAnimgraph image;
   LoadInto(image, MakeAnimation(kLarge, kLarge, frames));
   image.PlaybackSpeed = -1;
-  TPaintFlags flags = kThreaded | kPlay | kRepeat | kForever | kDirect;
+  // One pass each: with no waits an endless play would keep this thread
+  // painting.
+  TPaintFlags flags = kThreaded | kPlay | kDirect;
   image.SetPaintFlags(flags);
   auto target = FilledBitmap(kLarge, kLarge, clBlack);
   auto other = FilledBitmap(kLarge, kLarge, clBlack);
