@@ -163,7 +163,7 @@ TEST(PainterHandlers, StoppingFromANotificationOfTheRenderingReturns) {
       auto target = FilledBitmap(kSide, kSide, clBlack);
       image->Draw(target->Canvas(), TRect{0, 0, kSide, kSide});
       while (image != nullptr && image->PainterCount() > 0) CheckSynchronize(50);  // a handler may free it
-      ServeForAWhile();
+      if (image == nullptr) ServeForAWhile();
       EXPECT_EQ(acted, 1);
       if (image != nullptr) {
         EXPECT_EQ(image->PainterCount(), 0);
