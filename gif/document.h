@@ -102,6 +102,15 @@ class TAnimgraph : public TGraphic {
   TGIFPainter* ActivePainter();
   int PainterCount();
   TThreadList<TGIFPainter>& PainterList() { return FPainterList; }
+  // While a painter paints (on the GUI thread), change notifications wait:
+  // a handler may free what the paint still uses. One notification follows
+  // the paint when any was held.
+  void HoldChanges();
+  void ReleaseChanges(bool notify = true);
+  // A palette the image or a frame lets go of. A painter that could not be
+  // waited for (it is blocked in a call onto this thread) may still use it:
+  // such painters keep it until they end.
+  void RetirePalette(TPaletteHandle palette);
 
   // ---- copy and import ----
   // Another image: a copy of its document. Any other picture: one frame made
@@ -188,6 +197,8 @@ class TAnimgraph : public TGraphic {
   std::unique_ptr<TBitmap> FCachedBitmap;  // the surface an animation paints into
   std::unique_ptr<TBitmap> FStillBitmap;   // frame 0, for copying out
   TGIFPainter* FActivePainter = nullptr;
+  int FChangeHold = 0;  // GUI thread only
+  bool FChangeHeld = false;
   TAnimgraphList FFrames{this};
   TGIFHeader FHeaderItem{this};
   bool FLoading = false;

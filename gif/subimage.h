@@ -90,6 +90,8 @@ class TGIFSubImage : public TGIFItem {
   const TPalette* FramePalette();
   // Takes ownership of palette; a different one drops the cached bitmap.
   void SetFramePalette(TPaletteHandle palette);
+  // Hands the frame palette over as it is, dropping nothing else.
+  TPaletteHandle TakeFramePalette();
   // The cached bitmap, built when absent; none for an empty frame.
   TBitmap* RenderFrame();
   std::unique_ptr<TBitmap> BuildPlainBitmap();
@@ -151,6 +153,9 @@ class TGIFSubImage : public TGIFItem {
   std::unique_ptr<TBitmap> FCachedBitmap;
   TBitmapHandle FMaskBitmap;
   bool FMaskStale = true;
+  // Counts drops of the caches: a render that a drop overtook keeps its
+  // result to itself (it was built from what the drop discarded).
+  std::uint32_t FCacheGeneration = 0;
   TPaletteHandle FPaletteHandle;
   std::unique_ptr<std::uint8_t[]> FPixels;
   std::size_t FPixelCount = 0;

@@ -2,6 +2,7 @@
 // built once and drawn scaled into its place or tiled.
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "color/dib.h"
@@ -13,6 +14,7 @@
 #include "platform/exception.h"
 #include "platform/muldiv.h"
 #include "render/masked_blit.h"
+#include "render/painter_thread.h"
 #include "render/render_rows.h"
 
 namespace animgraph {
@@ -30,6 +32,7 @@ TBitmap& TGIFSubImage::NewCachedBitmap() {
 void TGIFSubImage::DropCachedBitmap() {
   TRenderLock hold(FRenderLock);
   FCachedBitmap.reset();
+  ++FCacheGeneration;
 }
 
 void TGIFSubImage::DropMask() {
@@ -80,15 +83,20 @@ void TGIFSubImage::SetFramePalette(TPaletteHandle palette) {
   // Clearing a palette the frame does not have still drops a bitmap built
   // from the image palette: the colors behind it may have changed.
   bool dropped = false;
+  TPaletteHandle old;
   {
     TRenderLock hold(FRenderLock);
     if (palette == nullptr && FPaletteHandle == nullptr && FCachedBitmap == nullptr) return;
-    FPaletteHandle = std::move(palette);
+    old = std::exchange(FPaletteHandle, std::move(palette));
+    ++FCacheGeneration;
     if (FCachedBitmap != nullptr && FCachedBitmap->GetPalette() != FPaletteHandle.get()) {
       FCachedBitmap.reset();
       dropped = true;
     }
   }
+  // A painter stopped from inside one of its calls may still be rendering
+  // with the old palette.
+  if (FOwnerImage != nullptr) FOwnerImage->RetirePalette(std::move(old));
   if (dropped) {
     if (FOwnerImage != nullptr) {
       FOwnerImage->PaletteModified = true;
@@ -97,12 +105,20 @@ void TGIFSubImage::SetFramePalette(TPaletteHandle palette) {
   }
 }
 
+TPaletteHandle TGIFSubImage::TakeFramePalette() {
+  TRenderLock hold(FRenderLock);
+  ++FCacheGeneration;
+  return std::move(FPaletteHandle);
+}
+
 // ---- building ----
 
 TBitmap* TGIFSubImage::RenderFrame() {
+  std::uint32_t generation;
   {
     TRenderLock hold(FRenderLock);
     if (FCachedBitmap != nullptr || IsEmpty()) return FCachedBitmap.get();
+    generation = FCacheGeneration;
   }
   TAnimgraph* image = FOwnerImage;
   if (image != nullptr) image->ReportProgress(this, psStarting, 0, false, sProgressRendering);
@@ -117,6 +133,8 @@ TBitmap* TGIFSubImage::RenderFrame() {
   std::unique_ptr<TBitmap> built;
   try {
     built = image != nullptr && image->ShouldDither() ? BuildDitheredBitmap() : BuildPlainBitmap();
+  } catch (const TPainterImageGone&) {
+    throw;  // a handler destroyed the image: touch nothing of it
   } catch (const EAbort&) {
     finish(0);
     return nullptr;  // a progress handler cancelled
@@ -124,14 +142,16 @@ TBitmap* TGIFSubImage::RenderFrame() {
     finish(0);
     throw;
   }
-  TBitmap* result;
   {
+    // Unless another thread was first, or the caches were dropped meanwhile
+    // (a handler of the progress changed the flags or the palettes).
     TRenderLock hold(FRenderLock);
-    if (FCachedBitmap == nullptr) FCachedBitmap = std::move(built);  // unless another thread was first
-    result = FCachedBitmap.get();
+    if (FCachedBitmap == nullptr && FCacheGeneration == generation) FCachedBitmap = std::move(built);
   }
   finish(100);
-  return result;
+  // Read again: a handler of the ending notification may have dropped it.
+  TRenderLock hold(FRenderLock);
+  return FCachedBitmap.get();
 }
 
 std::unique_ptr<TBitmap> TGIFSubImage::BuildPlainBitmap() {

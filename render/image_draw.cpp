@@ -2,6 +2,9 @@
 // palette and bitmaps, the dithering decision, and starting and stopping the
 // image's painters.
 
+#include <memory>
+#include <utility>
+
 #include "gif/document.h"
 #include "gif/error.h"
 #include "gif/messages.h"
@@ -75,7 +78,11 @@ void TAnimgraph::Draw(TCanvas& canvas, const TRect& rect) {
     // The animation is composed over what the canvas showed under rect.
     TBitmap* surface = EnsureImageBitmap();
     targetRect = TRect{0, 0, GetWidth(), GetHeight()};
+    // Only preparing the surface: its owner hears of the first frame. A
+    // handler told of this copy could free the surface under us.
+    THeldChanges held(this);
     surface->Canvas().CopyRect(targetRect, canvas, rect);
+    held.Release(false);
     target = &surface->Canvas();
   }
   StartPainter(&FActivePainter, *target, FPaintFlags, targetRect);
@@ -200,8 +207,12 @@ void TAnimgraph::SetPalette(TPaletteHandle palette) {
   // Painter threads may be rendering frames with the old palette; they end
   // first (which also drops the image bitmaps).
   StopAllPainters();
-  std::lock_guard<std::recursive_mutex> hold(FPaletteLock);
-  FPaletteHandle = std::move(palette);
+  TPaletteHandle old;
+  {
+    std::lock_guard<std::recursive_mutex> hold(FPaletteLock);
+    old = std::exchange(FPaletteHandle, std::move(palette));
+  }
+  RetirePalette(std::move(old));
   if (hadBitmap) {
     PaletteModified = true;
     Changed(this);
@@ -210,10 +221,10 @@ void TAnimgraph::SetPalette(TPaletteHandle palette) {
 
 void TAnimgraph::SetPaintFlags(TPaintFlags flags) {
   if (flags == FPaintFlags) return;
-  {
-    TThreadListLock<TGIFPainter> hold(FPainterList);
-    if (FActivePainter != nullptr) FActivePainter->StopPlay();
-  }
+  // Painter threads read the flags while they render (dithering): they end
+  // before the flags change. One blocked in a call onto this thread reads
+  // them again only after the call returns.
+  StopAllPainters();
   FPaintFlags = flags;
   FlushRenderCaches();
   Changed(this);
@@ -230,6 +241,7 @@ TGIFPainter* TAnimgraph::StartPainter(TGIFPainter** ownerSlot, TCanvas& canvas, 
   // The painter owns itself: a threaded one frees itself when its thread
   // ends, a synchronous one at the end of its play.
   auto* painter = new TGIFPainter(this, flags, canvas, rect, ownerSlot);
+  painter->FPaintsImageBitmap = FCachedBitmap != nullptr && &canvas == &FCachedBitmap->Canvas();
   FPainterList.Add(painter);
   painter->OnPlayStart = OnPlayStart;
   painter->OnFrame = OnFrame;
@@ -244,6 +256,16 @@ TGIFPainter* TAnimgraph::StartPainter(TGIFPainter** ownerSlot, TCanvas& canvas, 
   if (ownerSlot != nullptr) *ownerSlot = nullptr;
   return nullptr;
 }
+
+void TAnimgraph::RetirePalette(TPaletteHandle palette) {
+  if (palette == nullptr) return;
+  std::shared_ptr<const TPalette> shared;
+  TThreadListLock<TGIFPainter> hold(FPainterList);
+  for (TGIFPainter* painter : hold.Items()) {
+    if (shared == nullptr) shared = std::move(palette);
+    painter->FKeptPalettes.push_back(shared);
+  }
+}  // without painters the palette goes here
 
 TGIFPainter* TAnimgraph::ActivePainter() {
   TThreadListLock<TGIFPainter> hold(FPainterList);

@@ -15,7 +15,21 @@ namespace animgraph {
 
 namespace {
 
-thread_local bool tOnPainterThread = false;
+// The threaded painter playing on this thread, if any.
+thread_local TGIFPainter* tPainter = nullptr;
+
+// Marks a painter as being inside a call onto the GUI thread while that
+// call runs there.
+class TGuiCallScope {
+ public:
+  explicit TGuiCallScope(std::atomic<bool>& flag) : FFlag(flag) { FFlag = true; }
+  ~TGuiCallScope() { FFlag = false; }
+  TGuiCallScope(const TGuiCallScope&) = delete;
+  TGuiCallScope& operator=(const TGuiCallScope&) = delete;
+
+ private:
+  std::atomic<bool>& FFlag;
+};
 
 // A bitmap of the target size holding a copy of the target area.
 std::unique_ptr<TBitmap> CopyOfTarget(TCanvas& target, const TRect& rect) {
@@ -37,7 +51,34 @@ bool IsKeep(std::uint8_t disposal) { return disposal == dsUnspecified || disposa
 
 }  // namespace
 
-bool OnPainterThread() { return tOnPainterThread; }
+bool OnPainterThread() { return tPainter != nullptr; }
+
+THeldChanges::THeldChanges(TAnimgraph* image) : FImage(image) {
+  if (FImage != nullptr) FImage->HoldChanges();
+}
+
+THeldChanges::~THeldChanges() {
+  if (FImage != nullptr) FImage->ReleaseChanges(false);  // unwinding: the error goes first
+}
+
+void THeldChanges::Release(bool notify) {
+  TAnimgraph* image = FImage;
+  FImage = nullptr;
+  if (image != nullptr) image->ReleaseChanges(notify);
+}
+
+void ForwardPainterNotification(const std::function<void()>& notify) {
+  TGIFPainter* painter = tPainter;
+  if (painter == nullptr) {
+    TThread::Synchronize(notify);
+    return;
+  }
+  TThread::Synchronize([painter, &notify] {
+    TGuiCallScope inCall(painter->FInGuiCall);
+    notify();
+  });
+  if (painter->Image() == nullptr) throw TPainterImageGone{};
+}
 
 TGIFPainter::TGIFPainter(TAnimgraph* image, TPaintFlags flags, TCanvas& canvas, const TRect& rect,
                          TGIFPainter** ownerSlot)
@@ -74,9 +115,6 @@ TGIFPainter::TGIFPainter(TAnimgraph* image, TPaintFlags flags, TCanvas& canvas, 
     restoresPrevious |= control->FrameDisposal() == dsRestorePrevious;
   }
   if (restoresBackground && HasFlag(pfHonorTransparency)) FSavedBackground = CopyOfTarget(canvas, rect);
-  // A window may be drawn over between frames and gets the whole composite
-  // each time; a bitmap keeps what was copied to it.
-  FTrackStale = GetObjectType(canvas.Handle()) == OBJ_MEMDC;
   if (restoresBackground || restoresPrevious) {
     FCompositeBuffer = CopyOfTarget(canvas, rect);
     FCompositeBuffer->Canvas().Brush = TBrush{FBackgroundColor, bsSolid};
@@ -110,9 +148,9 @@ TGIFSubImage* TGIFPainter::CurrentFrame() const {
 
 void TGIFPainter::PlayLoop() {
   const bool threaded = Threaded();
-  tOnPainterThread = threaded;
+  if (threaded) tPainter = this;
   try {
-    if (HasFlag(pfCheckCanvas)) FCheckedDC = FTargetCanvas->Handle();
+    if (HasFlag(pfCheckCanvas) && !FPaintsImageBitmap) FCheckedDC = FTargetCanvas->Handle();
     const bool play = HasFlag(pfPlay);
     const bool repeat = play && HasFlag(pfRepeat);
     const bool forever = HasFlag(pfRepeatForever);
@@ -159,7 +197,7 @@ void TGIFPainter::PlayLoop() {
               FCurrentDisposal = control->FrameDisposal();  // the last one wins
             }
           }
-          RunOnGuiThread(FCompositeBuffer != nullptr ? &TGIFPainter::PaintBuffered : &TGIFPainter::PaintUnbuffered);
+          RunOnGuiThread(&TGIFPainter::Paint);
           paintedThisPass = true;
           FPreviousDisposal = FCurrentDisposal;
           if (Terminated()) break;
@@ -193,7 +231,7 @@ void TGIFPainter::PlayLoop() {
     Terminate();
     FFailure = std::current_exception();
   }
-  tOnPainterThread = false;
+  tPainter = nullptr;
   if (!threaded) {
     std::exception_ptr failure = FFailure;
     delete this;
@@ -259,11 +297,7 @@ void TGIFPainter::RunOnGuiThread(void (TGIFPainter::*method)()) {
   // neither paints nor delivers an event.
   TThread::Synchronize([this, method] {
     if (Terminated()) return;
-    FInGuiCall = true;
-    struct TClear {
-      std::atomic<bool>& flag;
-      ~TClear() { flag = false; }
-    } clear{FInGuiCall};
+    TGuiCallScope inCall(FInGuiCall);
     (this->*method)();
   });
 }
@@ -284,6 +318,27 @@ void TGIFPainter::CallPendingEvent() {
 
 // ---- painting (GUI thread) ----
 
+void TGIFPainter::Paint() {
+  // Rendering reports progress, whose handler may stop this painter or free
+  // what the paint would use: the frame is made ready before the paint
+  // takes hold of anything (usually it is already, from the wait).
+  if (TGIFSubImage* frame = CurrentFrame()) {
+    if (HasFlag(pfHonorTransparency)) frame->MaskAvailable();
+    frame->RenderFrame();
+  }
+  if (Terminated()) return;
+  // Drawing into the image's bitmap notifies the image's owner, whose
+  // handler may drop that bitmap or the render caches: it hears of the
+  // frame once the paint no longer uses them.
+  THeldChanges held(FPaintsImageBitmap ? Image() : nullptr);
+  if (FCompositeBuffer != nullptr) {
+    PaintBuffered();
+  } else {
+    PaintUnbuffered();
+  }
+  held.Release();
+}
+
 void TGIFPainter::PaintUnbuffered() {
   TGIFSubImage* frame = CurrentFrame();
   if (frame == nullptr) {
@@ -302,7 +357,9 @@ void TGIFPainter::PaintUnbuffered() {
 // is drawn on a scratch copy and the composite keeps the state before it.
 // 4 to 7 are undefined and not drawn.
 void TGIFPainter::PaintBuffered() {
-  if (HasFlag(pfCheckCanvas) && GetObjectType(FCheckedDC) != OBJ_DC) {
+  // The image's own bitmap is a memory device context, and never goes away
+  // under its painter.
+  if (HasFlag(pfCheckCanvas) && !FPaintsImageBitmap && GetObjectType(FCheckedDC) != OBJ_DC) {
     Terminate();  // the target window is gone
     return;
   }
@@ -370,8 +427,10 @@ void TGIFPainter::PaintBuffered() {
     FTargetStale.Add(area);
   }
   if (shown) {
-    // One copy per frame; onto a memory target only the part that changed.
-    if (!FTrackStale) FTargetStale.Add(whole);
+    // One copy per frame. Only the image's own bitmap keeps what was copied
+    // to it: any other target may have been drawn over since, and gets the
+    // whole composite.
+    if (!FPaintsImageBitmap) FTargetStale.Add(whole);
     FTargetCanvas->CopyMode = SRCCOPY;
     HDC target = FTargetCanvas->Handle();
     HDC composite = FCompositeBuffer->Canvas().Handle();
@@ -422,7 +481,9 @@ void TGIFPainter::RestoreBackground() {
     }
     return;
   }
-  if (tile && imageWidth != frame->Width() && imageHeight != frame->Height()) {
+  // A frame smaller than the image in either direction repeats over the
+  // grid; only one of the full image's size covers the buffer as one place.
+  if (tile && (imageWidth != frame->Width() || imageHeight != frame->Height())) {
     // Without a background setting the tiles take the play's background color.
     composite.Brush.Color =
         image->PaintBackground != kNoPaintBackground ? image->PaintBackground : FBackgroundColor;
@@ -475,6 +536,7 @@ void TGIFPainter::FinishPainter() {
   FCompositeBuffer.reset();
   FScratchBuffer.reset();
   FSavedBackground.reset();
+  FKeptPalettes.clear();
 }
 
 }  // namespace animgraph

@@ -9,6 +9,7 @@
 
 #include "gif/types.h"
 #include "platform/bitmap.h"
+#include "platform/palette.h"
 #include "platform/thread.h"
 
 namespace animgraph {
@@ -44,6 +45,22 @@ class TDirtyRegion {
 
  private:
   std::vector<TRect> FRects;
+};
+
+// Holds an image's change notifications for a scope (see HoldChanges); none
+// are sent when the scope is left by an error.
+class THeldChanges {
+ public:
+  explicit THeldChanges(TAnimgraph* image);
+  ~THeldChanges();
+  THeldChanges(const THeldChanges&) = delete;
+  THeldChanges& operator=(const THeldChanges&) = delete;
+  // With notify, the one notification for what was held goes out now: the
+  // last thing to do, a handler may free anything from here on.
+  void Release(bool notify = true);
+
+ private:
+  TAnimgraph* FImage;
 };
 
 // Plays one image into one rectangle of one canvas: frame order, delays
@@ -99,7 +116,9 @@ class TGIFPainter : public TThread {
  private:
   friend class TAnimgraph;
   void ClearImage() { FSource.store(nullptr); }
+  friend void ForwardPainterNotification(const std::function<void()>& notify);
   void RunOnGuiThread(void (TGIFPainter::*method)());
+  void Paint();
   void DeliverEvent(const TNotifyEvent& handler);
   void CallPendingEvent();
   void PaintUnbuffered();
@@ -130,7 +149,12 @@ class TGIFPainter : public TThread {
   TColor FBackgroundColor = clBlack;
   // Where the target may differ from the composite (buffer coordinates).
   TDirtyRegion FTargetStale;
-  bool FTrackStale = false;
+  // The target is the image's own bitmap: nobody else paints it, so only
+  // what changed is copied, and it is no window whose loss ends the play.
+  bool FPaintsImageBitmap = false;
+  // Palettes the image let go of while this painter was blocked in a call
+  // onto the GUI thread; freed when the painter ends (GUI thread only).
+  std::vector<std::shared_ptr<const TPalette>> FKeptPalettes;
 };
 
 }  // namespace animgraph

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include <string>
 
@@ -215,6 +216,73 @@ TEST(Painter, DisposalShapesWhatTheTargetShows) {
   PlayToEnd(image);
   ASSERT_EQ(shown.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(shown[i], expected[i]) << "frame " << i;
+}
+
+// Plays image once (threaded, no waits) straight into target and records
+// what target shows after each frame; before recording, onPainted may draw.
+std::vector<std::vector<TColor>> ShownFrames(TAnimgraph& image, TBitmap& target, TPaintFlags flags,
+                                             const std::function<void(int)>& onPainted = nullptr) {
+  image.PlaybackSpeed = -1;
+  Recorder rec(image);
+  std::vector<std::vector<TColor>> shown;
+  rec.OnPainted = [&](TGIFPainter& p) {
+    shown.push_back(Colors(target));
+    if (onPainted) onPainted(p.FrameIndex());
+  };
+  image.SetPaintFlags(kThreaded | kPlay | kDirect | flags);
+  image.Draw(target.Canvas(), TRect{0, 0, target.Width(), target.Height()});
+  PlayToEnd(image);
+  return shown;
+}
+
+TEST(Painter, AUsersBitmapGetsTheWholeCompositeEveryFrame) {
+  // 20 x 20: red kept, a green corner restored to the background, a blue
+  // square. The owner blacks its bitmap out after frame 1.
+  auto square = [](int color) { return std::vector<int>(36, color); };
+  TAnimgraph image;
+  LoadInto(image, MakeAnimation(20, 20, {{0, 0, 20, 20, std::vector<int>(400, R), 1},
+                                         {0, 0, 6, 6, square(G), 2},
+                                         {10, 10, 6, 6, square(B), 1}}));
+  auto target = FilledBitmap(20, 20, clBlack);
+  auto shown = ShownFrames(image, *target, 0, [&](int frame) {
+    if (frame == 1) target->Canvas().FillRect(TRect{0, 0, 20, 20});  // brush is black
+  });
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(std::count(shown[2].begin(), shown[2].end(), clBlack), 0);
+  EXPECT_EQ(std::count(shown[2].begin(), shown[2].end(), kWhite), 36);  // frame 1's place, restored
+  EXPECT_EQ(std::count(shown[2].begin(), shown[2].end(), kBlue), 36);
+}
+
+TEST(Painter, TiledRestoreToBackgroundClearsEveryTile) {
+  // A 2 x 2 image tiled over 4 x 4; frame 1 is as wide as the image but one
+  // row high, so it repeats in rows 0 and 2, and is cleared there.
+  TAnimgraph image;
+  LoadInto(image, MakeAnimation(2, 2, {{0, 0, 2, 2, {R, R, R, R}, 1}, {0, 0, 2, 1, {G, G}, 2}, {1, 1, 1, 1, {B}, 1}}));
+  image.PaintBackground = kWhite;
+  auto target = FilledBitmap(4, 4, clBlack);
+  auto shown = ShownFrames(image, *target, PaintFlagBit(pfTile));
+  ASSERT_EQ(shown.size(), 3u);
+  const TColor w = kWhite, r = kRed, b = kBlue;
+  EXPECT_EQ(shown[2], (std::vector<TColor>{w, w, w, w, r, b, r, b, w, w, w, w, r, b, r, b}));
+}
+
+TEST(Painter, CanvasCheckKeepsPaintingTheImagesOwnBitmap) {
+  // The check ends a play whose target is no window any more; the image's
+  // own bitmap is a memory surface nobody takes away.
+  std::vector<int> delays(12, 3);
+  for (bool direct : {false, true}) {
+    TAnimgraph image;
+    LoadInto(image, Frames(delays));
+    image.PlaybackSpeed = -1;
+    Recorder rec(image);
+    auto target = FilledBitmap(1, 1, clBlack);
+    TPaintFlags flags = DefaultPaintFlags | PaintFlagBit(pfCheckCanvas);
+    if (direct) flags |= kDirect;  // a bitmap of the caller's: not a window
+    image.SetPaintFlags(flags & static_cast<TPaintFlags>(~kRepeat));
+    image.Draw(target->Canvas(), TRect{0, 0, 1, 1});
+    PlayToEnd(image);
+    EXPECT_EQ(std::count(rec.Events.begin(), rec.Events.end(), 'F'), direct ? 0 : 12) << "direct " << direct;
+  }
 }
 
 TEST(Painter, WipeOnRepeatClearsFrameZerosAreaWhenTheAnimationWraps) {
