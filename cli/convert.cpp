@@ -112,7 +112,7 @@ bool TConverter::LoadPalette() {
 bool TConverter::AddInput(const std::string& name) {
   try {
     TMemoryStream bytes;
-    bytes.LoadFromFile(name);
+    bytes.Bytes() = ReadInput(name);
     switch (KindOf(bytes.Bytes())) {
       case TPictureKind::Gif:
         AddGif(bytes, name);
