@@ -37,7 +37,7 @@ std::string FrameFileName(const std::filesystem::path& outDir, int number) {
 // Why a threaded play ended without its end: the same pass played again on
 // this thread, where its error reaches the caller of Draw.
 std::string PlayFailure(TAnimgraph& image, TBitmap& bitmap) {
-  image.OnPlayStart = image.OnFramePainted = image.OnPlayEnd = nullptr;
+  image.OnFramePainted = image.OnPlayEnd = nullptr;
   image.SetPaintFlags(static_cast<TPaintFlags>(kOnePassFlags & ~PaintFlagBit(pfThreaded)));
   // Fast enough that every wait is the shortest one.
   image.PlaybackSpeed = std::numeric_limits<int>::max();
@@ -84,7 +84,7 @@ int RunFrames(const std::string& fileName, const std::string& outDir, TColor bac
   const int width = image.Width(), height = image.Height();
   TBitmap bitmap;
   int written = 0;
-  bool animated = false, ended = false;
+  bool started = false, ended = false;
   std::string failedFile, failure;
   // Runs for each frame written, on this (the GUI) thread; a failure stops
   // the painter rather than escaping into it.
@@ -100,7 +100,6 @@ int RunFrames(const std::string& fileName, const std::string& outDir, TColor bac
       if (auto* painter = dynamic_cast<TGIFPainter*>(sender)) painter->StopPlay();
     }
   };
-  image.OnPlayStart = [&](TObject*) { animated = true; };
   image.OnFramePainted = writeFrame;
   // A threaded play that fails ends without this, and keeps its error.
   image.OnPlayEnd = [&](TObject*) { ended = true; };
@@ -114,9 +113,11 @@ int RunFrames(const std::string& fileName, const std::string& outDir, TColor bac
     image.SetPaintFlags(kOnePassFlags);
     image.PlaybackSpeed = -1;
     image.Draw(bitmap.Canvas(), TRect{0, 0, width, height});
+    // A threaded painter stays on the list until this thread hears its end.
+    started = image.PainterCount() > 0;
     while (image.PainterCount() > 0) CheckSynchronize(100);
     // A still: Draw painted it without a painter and without events.
-    if (!animated && image.Frames().ItemCount() == 1 && failure.empty()) writeFrame(nullptr);
+    if (!started && failure.empty()) writeFrame(nullptr);
   } catch (...) {
     image.StopAllPainters();
     PrintError(fileName, CurrentExceptionMessage());
@@ -126,7 +127,7 @@ int RunFrames(const std::string& fileName, const std::string& outDir, TColor bac
     PrintError(failedFile, failure);
     return 1;
   }
-  if (!ended && image.Frames().ItemCount() > 1) {
+  if (started && !ended) {
     PrintError(fileName, PlayFailure(image, bitmap));
     return 1;
   }
