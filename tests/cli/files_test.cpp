@@ -5,6 +5,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/cli_run.h"
+#include "tests/support/gif_bytes.h"
 
 namespace animgraph {
 namespace {
@@ -74,6 +76,23 @@ TEST(CliFiles, EveryCommandReadsStandardInputAndPipes) {
     EXPECT_EQ(run.err, "") << command;
   }
   EXPECT_EQ(test::Entries(dir / "frames").size(), 4u);
+
+  // Many reads' worth through a pipe: noise that LZW cannot shrink.
+  std::vector<std::uint8_t> noise(700 * 700);
+  std::uint32_t seed = 1;
+  for (std::uint8_t& pixel : noise) pixel = static_cast<std::uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
+  test::GifBytes big;
+  big.Header(700, 700, 0xF7).Colors(256).Descriptor(0, 0, 700, 700).ImageData(8, noise, 700, 700).Trailer();
+  {
+    std::ofstream file(dir / "big.gif", std::ios::binary);
+    file.write(reinterpret_cast<const char*>(big.Get().data()), static_cast<std::streamsize>(big.Get().size()));
+  }
+  ASSERT_GT(fs::file_size(dir / "big.gif"), 500000u);
+  RunResult plain = RunProgram(kCli, {"recode", (dir / "big.gif").string(), "-"});
+  RunResult piped = RunShell(In(dir) + "cat big.gif | \"$CLI\" recode - -");
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(plain.out.size(), piped.out.size());
+  EXPECT_TRUE(plain.out == piped.out);
   // A named pipe is read to its end as well.
   RunResult run = RunShell(In(dir) + "mkfifo in && { timeout 10 sh -c 'cat \"$GIF\" > in' & } && \"$CLI\" info in");
   EXPECT_EQ(run.status, 0) << run.err;
