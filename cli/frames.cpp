@@ -74,6 +74,15 @@ int RunFrames(const std::string& fileName, const std::string& outDir, TColor bac
     return 1;
   }
 
+  const int width = image.Width(), height = image.Height();
+  TBitmap bitmap;
+  try {
+    SizeScreenBitmap(bitmap, width, height);
+  } catch (...) {
+    PrintError(fileName, CurrentExceptionMessage());
+    return 1;
+  }
+
   std::error_code ec;
   std::filesystem::create_directories(outDir, ec);
   if (ec) {
@@ -81,8 +90,6 @@ int RunFrames(const std::string& fileName, const std::string& outDir, TColor bac
     return 1;
   }
 
-  const int width = image.Width(), height = image.Height();
-  TBitmap bitmap;
   int written = 0;
   bool started = false, ended = false;
   std::string failedFile, failure;
@@ -105,7 +112,6 @@ int RunFrames(const std::string& fileName, const std::string& outDir, TColor bac
   image.OnPlayEnd = [&](TObject*) { ended = true; };
 
   try {
-    SizeScreenBitmap(bitmap, width, height);
     bitmap.Canvas().Brush.Color = background;
     bitmap.Canvas().Brush.Style = bsSolid;
     bitmap.Canvas().FillRect(TRect{0, 0, width, height});

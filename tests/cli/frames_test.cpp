@@ -237,8 +237,10 @@ TEST(CliFrames, WhatTheDrawingCannotDoFailsTheCommand) {
   };
   for (const Case& c : cases) {
     RunResult run = RunCli(c.args);
-    EXPECT_EQ(run.status, 1) << c.args[0] << " " << c.args[c.args.size() - 1 - (c.args[0] == "frames")];
+    EXPECT_EQ(run.status, 1) << c.args[0] << ", expecting " << c.err;
     EXPECT_EQ(run.err, c.err);
+    // The screen is sized before the folder is made.
+    if (c.args[1] == hugeGif) EXPECT_FALSE(fs::exists(out));
     if (fs::exists(out)) EXPECT_TRUE(Entries(out).empty());
   }
 }
