@@ -45,7 +45,7 @@ bool BenchOne(const std::string& fileName, double seconds) {
   TMemoryStream input;
   TAnimgraph image;
   try {
-    input.LoadFromFile(fileName);
+    input.Bytes() = ReadInput(fileName);
     image.LoadFromStream(input);
   } catch (...) {
     PrintError(fileName, CurrentExceptionMessage());

@@ -10,6 +10,7 @@
 
 namespace animgraph {
 class TAnimgraph;
+class TBitmap;
 }
 
 namespace animgraph::cli {
@@ -55,8 +56,8 @@ int RunPlayWindow(const std::string& fileName, int scale);
 // program takes the clipboard or `seconds` pass.
 int RunCopy(const std::string& fileName, std::optional<double> seconds);
 // Writes what the desktop clipboard holds as "GIF Image", else as a bitmap
-// (one frame), to outName.
-int RunPaste(const std::string& outName);
+// (one frame), to outName; fetching it may take at most `seconds`.
+int RunPaste(const std::string& outName, double seconds);
 
 // RRGGBB in hex, nothing else.
 std::optional<TColor> ParseHexColor(const std::string& text);
@@ -65,9 +66,20 @@ std::optional<TColor> ParseHexColor(const std::string& text);
 // drop, pack and reduce; none when a name is unknown.
 std::optional<std::uint8_t> ParseOptimizeSteps(const std::string& list);
 
-// bytes into outName through a temporary file renamed over it, so OUT is
-// never left half written and may be IN; on failure prints the error and
-// answers false.
+// The name of standard input or output wherever a command takes a file.
+inline constexpr const char* kStandardStream = "-";
+
+// The whole of fileName ("-": standard input); a pipe or a device is read to
+// its end. Raises EFOpenError or EReadError, also past 1 GiB.
+std::vector<std::uint8_t> ReadInput(const std::string& fileName);
+// image loaded from ReadInput(fileName); raises what either raises.
+void LoadImageFrom(TAnimgraph& image, const std::string& fileName);
+
+// bytes into outName: a regular file (or a missing name) through a temporary
+// file renamed over it, so OUT is never left half written and may be IN; a
+// symbolic link's target the same way, the link kept; a device, a FIFO or a
+// terminal written as it is; "-" standard output. On failure prints the
+// error and answers false.
 bool WriteOutput(const std::string& outName, const std::vector<std::uint8_t>& bytes);
 
 // "animgraph: FILE: message" on stderr.
@@ -75,6 +87,10 @@ void PrintError(const std::string& fileName, const std::string& message);
 
 // Loads fileName into image; on failure prints the error and answers false.
 bool LoadImage(TAnimgraph& image, const std::string& fileName);
+
+// bitmap made 24-bit and width x height, the size of an image's screen,
+// which comes from the file: EOutOfMemory names the size when it is too large.
+void SizeScreenBitmap(TBitmap& bitmap, int width, int height);
 
 // The count of the first looping extension in frame order (0: forever), as
 // playback follows it; none without one.

@@ -13,6 +13,9 @@
 namespace animgraph::cli {
 namespace {
 
+// Where errors about the clipboard's content point.
+constexpr const char* kClipboardName = "clipboard";
+
 // The desktop clipboard installed for the command, and the in-process one
 // back on the way out.
 class TDesktopClipboard {
@@ -75,17 +78,35 @@ int RunCopy(const std::string& fileName, std::optional<double> seconds) {
   return 0;
 }
 
-int RunPaste(const std::string& outName) {
+int RunPaste(const std::string& outName, double seconds) {
   TAnimgraphLibrary library;
   std::optional<TDesktopClipboard> desktop = TDesktopClipboard::Open(outName);
   if (!desktop) return 1;
+  desktop->Backend().LimitFetching(seconds);
+  // What goes wrong with the clipboard's content is told against the
+  // clipboard, not against OUT, which nothing has touched then.
   TAnimgraph image;
+  bool pasted = false;
+  const char* kind = "GIF Image";
+  try {
+    TClipboard clipboard;
+    clipboard.Open();  // one look at the owner's offer, and one time limit, for both
+    pasted = clipboard.Paste(image, {GifClipboardFormat});
+    if (!pasted && desktop->Backend().FetchFailure().empty()) {
+      kind = "bitmap";
+      pasted = clipboard.Paste(image, {CF_BITMAP});
+    }
+  } catch (...) {
+    PrintError(kClipboardName, std::string("its ") + kind + " does not load: " + CurrentExceptionMessage());
+    return 1;
+  }
+  if (!pasted) {
+    const std::string& failure = desktop->Backend().FetchFailure();
+    PrintError(kClipboardName, failure.empty() ? "holds neither a GIF Image nor a bitmap" : failure);
+    return 1;
+  }
   TMemoryStream encoded;
   try {
-    if (!TClipboard().Paste(image, {GifClipboardFormat, CF_BITMAP})) {
-      PrintError(outName, "the clipboard holds neither a GIF Image nor a bitmap");
-      return 1;
-    }
     image.SaveToStream(encoded);
   } catch (...) {
     PrintError(outName, CurrentExceptionMessage());

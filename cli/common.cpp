@@ -5,6 +5,7 @@
 #include "cli/cli.h"
 #include "gif/application_extension.h"
 #include "gif/document.h"
+#include "platform/bitmap.h"
 #include "platform/exception.h"
 
 namespace animgraph::cli {
@@ -29,12 +30,21 @@ std::string CurrentExceptionMessage() {
 
 bool LoadImage(TAnimgraph& image, const std::string& fileName) {
   try {
-    image.LoadFromFile(fileName);
+    LoadImageFrom(image, fileName);
   } catch (...) {
     PrintError(fileName, CurrentExceptionMessage());
     return false;
   }
   return true;
+}
+
+void SizeScreenBitmap(TBitmap& bitmap, int width, int height) {
+  bitmap.SetPixelFormat(pf24bit);
+  try {
+    bitmap.SetSize(width, height);
+  } catch (const EOutOfMemory& e) {
+    throw EOutOfMemory(e.Message() + " for a " + std::to_string(width) + "x" + std::to_string(height) + " screen");
+  }
 }
 
 std::optional<unsigned> LoopCount(const TAnimgraph& image) {

@@ -124,7 +124,7 @@ bool TConverter::LoadPalette() {
 bool TConverter::AddInput(const std::string& name) {
   try {
     TMemoryStream bytes;
-    bytes.LoadFromFile(name);
+    bytes.Bytes() = ReadInput(name);
     const TPictureKind kind = KindOf(bytes.Bytes());
     switch (kind) {
       case TPictureKind::Gif:

@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <system_error>
 
@@ -33,6 +34,21 @@ std::string FrameFileName(const std::filesystem::path& outDir, int number) {
   return (outDir / name).string();
 }
 
+// Why a threaded play ended without its end: the same pass played again on
+// this thread, where its error reaches the caller of Draw.
+std::string PlayFailure(TAnimgraph& image, TBitmap& bitmap) {
+  image.OnFramePainted = image.OnPlayEnd = nullptr;
+  image.SetPaintFlags(static_cast<TPaintFlags>(kOnePassFlags & ~PaintFlagBit(pfThreaded)));
+  // Fast enough that every wait is the shortest one.
+  image.PlaybackSpeed = std::numeric_limits<int>::max();
+  try {
+    image.Draw(bitmap.Canvas(), TRect{0, 0, bitmap.Width(), bitmap.Height()});
+  } catch (...) {
+    return CurrentExceptionMessage();
+  }
+  return "the play ended before its last frame";
+}
+
 }  // namespace
 
 std::optional<TColor> ParseHexColor(const std::string& text) {
@@ -58,6 +74,15 @@ int RunFrames(const std::string& fileName, const std::string& outDir, TColor bac
     return 1;
   }
 
+  const int width = image.Width(), height = image.Height();
+  TBitmap bitmap;
+  try {
+    SizeScreenBitmap(bitmap, width, height);
+  } catch (...) {
+    PrintError(fileName, CurrentExceptionMessage());
+    return 1;
+  }
+
   std::error_code ec;
   std::filesystem::create_directories(outDir, ec);
   if (ec) {
@@ -65,16 +90,8 @@ int RunFrames(const std::string& fileName, const std::string& outDir, TColor bac
     return 1;
   }
 
-  const int width = image.Width(), height = image.Height();
-  TBitmap bitmap;
-  bitmap.SetPixelFormat(pf24bit);
-  bitmap.SetSize(width, height);
-  bitmap.Canvas().Brush.Color = background;
-  bitmap.Canvas().Brush.Style = bsSolid;
-  bitmap.Canvas().FillRect(TRect{0, 0, width, height});
-
   int written = 0;
-  bool played = false;
+  bool started = false, ended = false;
   std::string failedFile, failure;
   // Runs for each frame written, on this (the GUI) thread; a failure stops
   // the painter rather than escaping into it.
@@ -90,16 +107,23 @@ int RunFrames(const std::string& fileName, const std::string& outDir, TColor bac
       if (auto* painter = dynamic_cast<TGIFPainter*>(sender)) painter->StopPlay();
     }
   };
-  image.OnPlayStart = [&](TObject*) { played = true; };
   image.OnFramePainted = writeFrame;
+  // A threaded play that fails ends without this, and keeps its error.
+  image.OnPlayEnd = [&](TObject*) { ended = true; };
 
   try {
+    bitmap.Canvas().Brush.Color = background;
+    bitmap.Canvas().Brush.Style = bsSolid;
+    bitmap.Canvas().FillRect(TRect{0, 0, width, height});
+
     image.SetPaintFlags(kOnePassFlags);
     image.PlaybackSpeed = -1;
     image.Draw(bitmap.Canvas(), TRect{0, 0, width, height});
+    // A threaded painter stays on the list until this thread hears its end.
+    started = image.PainterCount() > 0;
     while (image.PainterCount() > 0) CheckSynchronize(100);
     // A still: Draw painted it without a painter and without events.
-    if (!played && failure.empty()) writeFrame(nullptr);
+    if (!started && failure.empty()) writeFrame(nullptr);
   } catch (...) {
     image.StopAllPainters();
     PrintError(fileName, CurrentExceptionMessage());
@@ -107,6 +131,10 @@ int RunFrames(const std::string& fileName, const std::string& outDir, TColor bac
   }
   if (!failure.empty()) {
     PrintError(failedFile, failure);
+    return 1;
+  }
+  if (started && !ended) {
+    PrintError(fileName, PlayFailure(image, bitmap));
     return 1;
   }
   return 0;

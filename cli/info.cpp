@@ -116,7 +116,7 @@ int RunInfo(const std::string& fileName, bool asJson) {
   image.OnParseWarning = [&warnings](TObject*, int, const std::string& message) { warnings.push_back(message); };
   std::optional<std::string> error;
   try {
-    image.LoadFromFile(fileName);
+    LoadImageFrom(image, fileName);
   } catch (...) {
     error = CurrentExceptionMessage();
   }

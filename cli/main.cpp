@@ -141,6 +141,10 @@ int main(int argc, char** argv) {
   copy->add_option("FILE", copyFile, "GIF file")->required();
   CLI::App* paste = app.add_subcommand("paste", "Write the desktop clipboard's image to a GIF file");
   paste->footer("Takes image/gif or \"GIF Image\" as it is, else image/png or image/bmp as one frame.");
+  double pasteSeconds = 30;
+  paste->add_option("--timeout", pasteSeconds, "Give up when the clipboard's owner has not handed the image over by then")
+      ->check(CLI::Range(0.001, 3.0e6))
+      ->capture_default_str();
   paste->add_option("OUT", pasteFile, "GIF file to write (replaced only when the save succeeds)")->required();
 
   try {
@@ -169,7 +173,7 @@ int main(int argc, char** argv) {
     return RunConvert(convertOptions);
   }
   if (*copy) return RunCopy(copyFile, copySeconds);
-  if (*paste) return RunPaste(pasteFile);
+  if (*paste) return RunPaste(pasteFile, pasteSeconds);
   if (*frames) return RunFrames(framesFile, framesDir, *ParseHexColor(background));
   if (*play) {
     if (!headless) return RunPlayWindow(playFile, scale);

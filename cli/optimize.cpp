@@ -55,7 +55,7 @@ int RunOptimize(const std::string& inName, const std::string& outName, std::uint
   };
   TMemoryStream input;
   try {
-    input.LoadFromFile(inName);
+    input.Bytes() = ReadInput(inName);
     image.LoadFromStream(input);
   } catch (...) {
     PrintError(inName, CurrentExceptionMessage());
@@ -74,8 +74,9 @@ int RunOptimize(const std::string& inName, const std::string& outName, std::uint
   if (!WriteOutput(outName, encoded.Bytes())) return 1;
 
   const std::size_t before = input.Bytes().size(), after = encoded.Bytes().size();
-  std::cout << inName << ": " << before << " bytes\n"
-            << outName << ": " << after << " bytes" << Percent(after, before) << '\n';
+  // The sizes must not mix with a GIF written to standard output.
+  std::ostream& report = outName == kStandardStream ? std::cerr : std::cout;
+  report << inName << ": " << before << " bytes\n" << outName << ": " << after << " bytes" << Percent(after, before) << '\n';
   return 0;
 }
 

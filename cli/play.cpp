@@ -47,9 +47,8 @@ int RunPlayHeadless(const std::string& fileName, std::optional<double> seconds, 
 
   const int width = image.Width(), height = image.Height();
   TBitmap window;
-  window.SetPixelFormat(pf24bit);
-  window.SetSize(width, height);
   try {
+    SizeScreenBitmap(window, width, height);
     image.SetPaintFlags(flags);
     image.Draw(window.Canvas(), TRect{0, 0, width, height});
     if (seconds) {

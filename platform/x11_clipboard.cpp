@@ -13,6 +13,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include "platform/gdi.h"
@@ -26,9 +27,18 @@ using TBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
 using TClock = std::chrono::steady_clock;
 
 // Another program's offer is never taken beyond this, nor waited for longer
-// than kStallLimit between two pieces.
+// than kStallLimit between two pieces, nor, all fetches of one open of the
+// clipboard together, longer than the fetch limit (kFetchSeconds unless set):
+// an owner trickling a byte now and then would hold a paste for ever.
 constexpr std::size_t kMaxFetchBytes = std::size_t{256} << 20;
 constexpr auto kStallLimit = std::chrono::seconds(5);
+constexpr double kFetchSeconds = 30;
+
+std::string SecondsText(double seconds) {
+  std::ostringstream text;
+  text << seconds << (seconds == 1 ? " second" : " seconds");
+  return text.str();
+}
 
 // A requestor that went away (its window destroyed mid-transfer) must not
 // end the process, which is what Xlib's default handler does.
@@ -57,16 +67,16 @@ struct TProperty {
   Atom Type = None;
   int Format = 0;
   unsigned long Items = 0;
+  unsigned long After = 0;  // bytes beyond what was read
   std::unique_ptr<unsigned char, TXFree> Data;
 };
 
 TProperty ReadProperty(Display* display, Window window, Atom property, bool remove) {
   TProperty p;
-  unsigned long after = 0;
   unsigned char* data = nullptr;
   // Length in 32-bit units: everything up to the fetch limit in one reply.
   if (XGetWindowProperty(display, window, property, 0, static_cast<long>(kMaxFetchBytes / 4), remove ? True : False,
-                         AnyPropertyType, &p.Type, &p.Format, &p.Items, &after, &data) != Success)
+                         AnyPropertyType, &p.Type, &p.Format, &p.Items, &p.After, &data) != Success)
     return p;
   p.Data.reset(data);
   p.Exists = p.Type != None;
@@ -123,6 +133,9 @@ struct TX11Clipboard::TState {
   Window FetchWindow = None;
   Atom FetchProperty = None, FetchClipboard = None, FetchTargets = None, FetchIncr = None;
   std::vector<std::string> ForeignTargets;
+  double FetchSeconds = kFetchSeconds;
+  TClock::time_point FetchDeadline;
+  std::string FetchFailure;  // once set, fetches fail at once until the next open
 
   ~TState() {
     if (Fetch != nullptr) XCloseDisplay(Fetch);
@@ -322,16 +335,38 @@ struct TX11Clipboard::TState {
 
   // ---- fetching ----
 
-  // Asks the owner for target; false when it refuses or stalls. INCR
+  // Waits for the owner's next event; false, with the reason kept, when it
+  // stalls or the fetch limit passes.
+  bool WaitForOwner(const std::string& what) {
+    const TClock::time_point stallAt = TClock::now() + kStallLimit;
+    if (WaitForEvents(Fetch, std::min(stallAt, FetchDeadline))) return true;
+    if (FetchDeadline <= stallAt)
+      FetchFailure = "the owner did not hand over " + what + " within " + SecondsText(FetchSeconds);
+    else
+      FetchFailure = "the owner stalled: nothing of " + what + " came for " +
+                     SecondsText(std::chrono::duration<double>(kStallLimit).count());
+    return false;
+  }
+
+  bool Refuse(const std::string& what) {
+    FetchFailure = "the owner offers more than " + std::to_string(kMaxFetchBytes >> 20) + " MiB of " + what;
+    return false;
+  }
+
+  // Asks the owner for target; false when it refuses, stalls, takes too
+  // long or offers too much (the last three kept in FetchFailure). INCR
   // transfers are collected piece by piece.
   bool Convert(Atom target, std::vector<std::uint8_t>& out, Atom* type = nullptr) {
     out.clear();
+    if (!FetchFailure.empty()) return false;
+    std::unique_ptr<char, int (*)(void*)> atomName(XGetAtomName(Fetch, target), XFree);
+    const std::string what = atomName != nullptr ? atomName.get() : "the data";
     XDeleteProperty(Fetch, FetchWindow, FetchProperty);
     XConvertSelection(Fetch, FetchClipboard, target, FetchProperty, FetchWindow, CurrentTime);
     XFlush(Fetch);
     XEvent event;
     for (;;) {
-      if (!WaitForEvents(Fetch, TClock::now() + kStallLimit)) return false;
+      if (!WaitForOwner(what)) return false;
       XNextEvent(Fetch, &event);
       if (event.type == SelectionNotify && event.xselection.requestor == FetchWindow) break;
     }
@@ -343,12 +378,17 @@ struct TX11Clipboard::TState {
     if (!first.Exists) return false;
     if (type != nullptr) *type = first.Type;
     if (first.Type != FetchIncr) {
+      if (first.After > 0) return Refuse(what);
       AppendItems(first, out);
       return true;
     }
+    // The size INCR announces is a lower bound of what is to come.
+    if (first.Format == 32 && first.Items >= 1 && first.Data != nullptr &&
+        static_cast<unsigned long>(*reinterpret_cast<const long*>(first.Data.get())) > kMaxFetchBytes)
+      return Refuse(what);
     XFlush(Fetch);
     for (;;) {
-      if (!WaitForEvents(Fetch, TClock::now() + kStallLimit)) return false;
+      if (!WaitForOwner(what)) return false;
       XNextEvent(Fetch, &event);
       if (event.type != PropertyNotify || event.xproperty.window != FetchWindow ||
           event.xproperty.atom != FetchProperty || event.xproperty.state != PropertyNewValue)
@@ -357,7 +397,7 @@ struct TX11Clipboard::TState {
       XFlush(Fetch);
       if (!piece.Exists) continue;
       if (piece.Items == 0) return true;
-      if (out.size() + piece.Items > kMaxFetchBytes) return false;
+      if (piece.After > 0 || out.size() + piece.Items > kMaxFetchBytes) return Refuse(what);
       AppendItems(piece, out);
     }
   }
@@ -474,7 +514,13 @@ bool TX11Clipboard::WaitUntilTaken(std::optional<double> seconds) {
 
 std::size_t TX11Clipboard::ChunkBytes() const { return F->Chunk; }
 
+void TX11Clipboard::LimitFetching(double seconds) { F->FetchSeconds = seconds; }
+
+const std::string& TX11Clipboard::FetchFailure() const { return F->FetchFailure; }
+
 std::optional<std::vector<std::uint16_t>> TX11Clipboard::ForeignFormats() {
+  F->FetchFailure.clear();
+  F->FetchDeadline = TClock::now() + std::chrono::duration_cast<TClock::duration>(std::chrono::duration<double>(F->FetchSeconds));
   const Window owner = XGetSelectionOwner(F->Fetch, F->FetchClipboard);
   if (owner == F->ServeWindow && owner != None) return std::nullopt;
   std::vector<std::uint16_t> formats;

@@ -21,6 +21,7 @@
 #include "platform/bitmap.h"
 #include "platform/png.h"
 #include "tests/support/cli_run.h"
+#include "tests/support/gif_bytes.h"
 
 namespace animgraph {
 namespace {
@@ -192,6 +193,56 @@ TEST(CliFrames, FailuresNameTheFileAndExitOne) {
   run = RunCli({"frames", (kRender / "dispose-none.gif").string(), blocked});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err.rfind("animgraph: " + blocked + ": ", 0), 0u) << run.err;
+}
+
+// Screens and frames the file declares, drawn: what fails must fail the command.
+void WriteBytes(const fs::path& path, const test::Bytes& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+}
+
+// A frame of one pixel of index 0, the 10-unit control extension of an
+// animation in front of it.
+test::GifBytes& OnePixelFrame(test::GifBytes& gif) {
+  return gif.Control(0, 10).Descriptor(0, 0, 1, 1).ImageData(1, {0}, 1, 1);
+}
+
+TEST(CliFrames, WhatTheDrawingCannotDoFailsTheCommand) {
+  TempDir dir;
+  // 65535 x 65535 declared, one 1x1 frame: the 24-bit screen would take
+  // 12 GiB, which the bitmap refuses with an exception.
+  test::GifBytes huge;
+  huge.Header(65535, 65535, 0x80).Colors(2);
+  OnePixelFrame(OnePixelFrame(huge)).Trailer();
+  const std::string hugeGif = (dir / "huge.gif").string();
+  WriteBytes(hugeGif, huge.Get());
+  // No global table and no local one: the threaded painter's first render
+  // fails, on its own thread.
+  test::GifBytes bare;
+  bare.Header(2, 2);
+  OnePixelFrame(OnePixelFrame(bare)).Trailer();
+  const std::string bareGif = (dir / "bare.gif").string();
+  WriteBytes(bareGif, bare.Get());
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const std::string out = (dir / "out").string();
+  const Case cases[] = {
+      {{"frames", hugeGif, out}, "animgraph: " + hugeGif + ": Out of memory for a 65535x65535 screen\n"},
+      {{"play", "--headless", hugeGif}, "animgraph: " + hugeGif + ": Out of memory for a 65535x65535 screen\n"},
+      {{"frames", bareGif, out}, "animgraph: " + bareGif + ": No global or local color table defined\n"},
+      {{"play", "--headless", bareGif}, "animgraph: " + bareGif + ": No global or local color table defined\n"},
+  };
+  for (const Case& c : cases) {
+    RunResult run = RunCli(c.args);
+    EXPECT_EQ(run.status, 1) << c.args[0] << ", expecting " << c.err;
+    EXPECT_EQ(run.err, c.err);
+    // The screen is sized before the folder is made.
+    if (c.args[1] == hugeGif) EXPECT_FALSE(fs::exists(out));
+    if (fs::exists(out)) EXPECT_TRUE(Entries(out).empty());
+  }
 }
 
 // ---------------------------------------------------------------- play --headless --trace

@@ -1,14 +1,18 @@
 #!/bin/sh
 # `animgraph copy` and `animgraph paste` against xclip on a private X server:
 # the GIF both ways byte for byte (as animgraph saves it), the PNG target,
-# a bitmap pasted as one frame, a 5 MB GIF both ways (INCR), and the errors.
+# a bitmap pasted as one frame, a 5 MB GIF both ways (INCR), and the errors,
+# with owners that trickle, stall or offer too much (tests/cli/x11_slow_owner.c,
+# built here with the C compiler).
 #   x11_clipboard_test.sh ANIMGRAPH SOURCE_DIR
-# Exits 77 (skipped) when Xvfb, xclip or ImageMagick is missing.
+# Exits 77 (skipped) when Xvfb, xclip, ImageMagick or a C compiler is missing.
 set -u
 animgraph=$1
 gif=$2/tests/data/corpus/animated_loop.gif
 . "$(dirname "$0")/../support/x11.sh"
-require_tools Xvfb xclip convert identify
+cc=${CC:-cc}
+require_tools Xvfb xclip convert identify "$cc"
+"$cc" -o "$work/slow_owner" "$2/tests/cli/x11_slow_owner.c" -lX11 || fail "cannot build the slow owner"
 
 # Without a display: a clear error, for either command.
 env -u DISPLAY "$animgraph" paste "$work/none.gif" 2>"$work/err" && fail "paste without a display succeeded"
@@ -69,8 +73,40 @@ xclip -selection clipboard -t image/png -i <"$work/picture.png"
 # Only text on offer: nothing to paste, and OUT is not written.
 echo text | xclip -selection clipboard -i
 "$animgraph" paste "$work/text.gif" 2>"$work/err" && fail "pasting text succeeded"
-grep -q "^animgraph: $work/text.gif: the clipboard holds neither a GIF Image nor a bitmap$" "$work/err" || fail "text: $(cat "$work/err")"
+grep -q "^animgraph: clipboard: holds neither a GIF Image nor a bitmap$" "$work/err" || fail "text: $(cat "$work/err")"
 [ ! -e "$work/text.gif" ] || fail "text paste wrote a file"
+
+# A GIF Image that is no GIF: the clipboard is named, not OUT.
+echo text | xclip -selection clipboard -t image/gif -i
+"$animgraph" paste "$work/bad.gif" 2>"$work/err" && fail "pasting text as image/gif succeeded"
+grep -q "^animgraph: clipboard: its GIF Image does not load: " "$work/err" || fail "not a GIF: $(cat "$work/err")"
+[ ! -e "$work/bad.gif" ] || fail "a paste of no GIF wrote a file"
+
+# Owners that misbehave: MODE, paste's options, the message, the longest the paste may take.
+slow_paste() {
+  "$work/slow_owner" "$1" image/gif >"$work/owner.out" &
+  owner_pid=$!
+  pids="$pids $owner_pid"
+  i=0
+  until grep -q ready "$work/owner.out"; do
+    i=$((i + 1)); [ $i -gt 100 ] && fail "the $1 owner did not start"
+    sleep 0.05
+  done
+  start=$(date +%s)
+  # Bounded here too: the fault this catches is a paste that never ends.
+  timeout 20 "$animgraph" paste $2 "$work/slow.gif" 2>"$work/err"
+  status=$?
+  took=$(($(date +%s) - start))
+  kill "$owner_pid" 2>/dev/null
+  [ $status -eq 1 ] || fail "paste from the $1 owner: exit $status: $(cat "$work/err")"
+  [ "$(cat "$work/err")" = "animgraph: clipboard: $3" ] || fail "$1 owner: $(cat "$work/err")"
+  [ $took -le "$4" ] || fail "paste from the $1 owner took $took s"
+  [ ! -e "$work/slow.gif" ] || fail "a failed paste from the $1 owner wrote a file"
+}
+# One byte a second never stalls, but never ends either.
+slow_paste trickle "--timeout 2" "the owner did not hand over image/gif within 2 seconds" 4
+slow_paste stall "" "the owner stalled: nothing of image/gif came for 5 seconds" 8
+slow_paste huge "" "the owner offers more than 256 MiB of image/gif" 2
 
 # 5 MB both ways: more than one request holds, so INCR.
 start_copy "$work/big.gif"
