@@ -1,7 +1,7 @@
 #include "app/form_main.h"
 
 #include "app/glyph_data.h"
-#include "platform/stream.h"
+#include "platform/base/stream.h"
 
 namespace animgraph {
 namespace {

@@ -4,9 +4,9 @@
 // second button on and off.
 
 #include "controls/kinekey.h"
-#include "platform/form.h"
-#include "platform/label.h"
-#include "platform/panel.h"
+#include "platform/windows/form.h"
+#include "platform/windows/label.h"
+#include "platform/windows/panel.h"
 
 namespace animgraph {
 

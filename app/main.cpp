@@ -18,7 +18,7 @@
 #include "app/form_main.h"
 #include "app/tour.h"
 #include "gif/startup.h"
-#include "platform/application.h"
+#include "platform/windows/application.h"
 
 namespace {
 

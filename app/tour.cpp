@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "platform/application.h"
+#include "platform/windows/application.h"
 
 namespace animgraph {
 

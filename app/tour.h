@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/form_main.h"
-#include "platform/headless_backend.h"
+#include "platform/windows/backends/headless_backend.h"
 
 namespace animgraph {
 

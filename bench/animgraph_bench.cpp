@@ -24,8 +24,8 @@
 #include "bench/giflib_memory.h"
 #include "bench/wuffs_gif.h"
 #include "gif/document.h"
-#include "platform/exception.h"
-#include "platform/stream.h"
+#include "platform/base/exception.h"
+#include "platform/base/stream.h"
 
 namespace {
 

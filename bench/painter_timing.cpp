@@ -24,9 +24,9 @@
 #include <vector>
 
 #include "gif/document.h"
-#include "platform/bitmap.h"
-#include "platform/exception.h"
-#include "platform/thread.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/base/exception.h"
+#include "platform/threads/thread.h"
 #include "render/painter.h"
 
 namespace {

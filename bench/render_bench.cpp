@@ -29,10 +29,10 @@
 #include "bench/giflib_memory.h"
 #include "gif/document.h"
 #include "gif/graphic_control_extension.h"
-#include "platform/bitmap.h"
-#include "platform/exception.h"
-#include "platform/stream.h"
-#include "platform/thread.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/base/exception.h"
+#include "platform/base/stream.h"
+#include "platform/threads/thread.h"
 
 namespace {
 

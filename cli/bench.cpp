@@ -6,7 +6,7 @@
 
 #include "cli/cli.h"
 #include "gif/document.h"
-#include "platform/stream.h"
+#include "platform/base/stream.h"
 
 namespace animgraph::cli {
 namespace {

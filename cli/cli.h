@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "gif/types.h"
-#include "platform/color.h"
+#include "platform/graphics/color.h"
 
 namespace animgraph {
 class TAnimgraph;

@@ -7,8 +7,8 @@
 #include "edit/clipboard.h"
 #include "gif/document.h"
 #include "gif/startup.h"
-#include "platform/clipboard.h"
-#include "platform/stream.h"
+#include "platform/clipboard/clipboard.h"
+#include "platform/base/stream.h"
 
 namespace animgraph::cli {
 namespace {

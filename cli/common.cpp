@@ -5,8 +5,8 @@
 #include "cli/cli.h"
 #include "gif/application_extension.h"
 #include "gif/document.h"
-#include "platform/bitmap.h"
-#include "platform/exception.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/base/exception.h"
 
 namespace animgraph::cli {
 

@@ -14,12 +14,12 @@
 #include "gif/application_extension.h"
 #include "gif/document.h"
 #include "gif/graphic_control_extension.h"
-#include "gif/messages.h"
-#include "platform/bitmap.h"
-#include "platform/exception.h"
-#include "platform/icon.h"
-#include "platform/png.h"
-#include "platform/stream.h"
+#include "errors/messages.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/base/exception.h"
+#include "platform/graphics/files/icon.h"
+#include "platform/graphics/files/png.h"
+#include "platform/base/stream.h"
 
 namespace animgraph::cli {
 namespace {

@@ -6,9 +6,9 @@
 
 #include "cli/cli.h"
 #include "gif/document.h"
-#include "platform/bitmap.h"
-#include "platform/png.h"
-#include "platform/thread.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/graphics/files/png.h"
+#include "platform/threads/thread.h"
 #include "render/painter.h"
 
 namespace animgraph::cli {

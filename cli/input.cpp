@@ -11,8 +11,8 @@
 
 #include "cli/cli.h"
 #include "gif/document.h"
-#include "platform/exception.h"
-#include "platform/stream.h"
+#include "platform/base/exception.h"
+#include "platform/base/stream.h"
 
 namespace animgraph::cli {
 namespace {

@@ -5,8 +5,8 @@
 
 #include "cli/cli.h"
 #include "gif/document.h"
-#include "platform/bitmap.h"
-#include "platform/thread.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/threads/thread.h"
 #include "render/painter.h"
 
 namespace animgraph::cli {

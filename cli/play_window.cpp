@@ -7,9 +7,9 @@
 #include "cli/cli.h"
 #include "gif/document.h"
 #include "gif/startup.h"
-#include "platform/application.h"
-#include "platform/control.h"
-#include "platform/form.h"
+#include "platform/windows/application.h"
+#include "platform/windows/control.h"
+#include "platform/windows/form.h"
 
 namespace animgraph::cli {
 namespace {

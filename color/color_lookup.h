@@ -13,8 +13,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/object.h"
-#include "platform/palette.h"
+#include "platform/base/object.h"
+#include "platform/graphics/palette.h"
 
 namespace animgraph {
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "gif/error.h"
-#include "gif/messages.h"
+#include "errors/error.h"
+#include "errors/messages.h"
 #include "gif/stream_io.h"
-#include "platform/exception.h"
-#include "platform/gdi.h"
+#include "platform/base/exception.h"
+#include "platform/graphics/gdi.h"
 
 namespace animgraph {
 

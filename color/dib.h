@@ -7,9 +7,9 @@
 #include <memory>
 #include <type_traits>
 
-#include "platform/bitmap.h"
-#include "platform/object.h"
-#include "platform/palette.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/base/object.h"
+#include "platform/graphics/palette.h"
 
 namespace animgraph {
 

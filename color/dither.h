@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "gif/types.h"
-#include "platform/object.h"
+#include "platform/base/object.h"
 
 namespace animgraph {
 

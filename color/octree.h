@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "color/dib.h"
-#include "platform/gdi.h"
-#include "platform/object.h"
+#include "platform/graphics/gdi.h"
+#include "platform/base/object.h"
 
 namespace animgraph {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "color/octree.h"
-#include "platform/gdi.h"
-#include "platform/stock_palettes.h"
+#include "platform/graphics/gdi.h"
+#include "platform/graphics/stock_palettes.h"
 
 namespace animgraph {
 

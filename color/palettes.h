@@ -6,8 +6,8 @@
 // new palette the caller owns.
 
 #include "color/dib.h"
-#include "platform/bitmap.h"
-#include "platform/palette.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/graphics/palette.h"
 
 namespace animgraph {
 

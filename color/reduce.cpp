@@ -4,9 +4,9 @@
 #include "color/dib.h"
 #include "color/dither.h"
 #include "color/palettes.h"
-#include "gif/error.h"
-#include "gif/messages.h"
-#include "platform/stock_palettes.h"
+#include "errors/error.h"
+#include "errors/messages.h"
+#include "platform/graphics/stock_palettes.h"
 
 namespace animgraph {
 

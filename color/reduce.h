@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "gif/types.h"
-#include "platform/bitmap.h"
-#include "platform/palette.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/graphics/palette.h"
 
 namespace animgraph {
 

@@ -3,7 +3,7 @@
 // Where a button face puts its glyph and caption: pure arithmetic, so the
 // placement rules can be checked without a window.
 
-#include "platform/graphic.h"
+#include "platform/graphics/graphic.h"
 
 namespace animgraph {
 

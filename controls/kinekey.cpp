@@ -1,8 +1,8 @@
 #include "controls/kinekey.h"
 
-#include "platform/bitmap.h"
-#include "platform/system_draw.h"
-#include "platform/text.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/graphics/system_draw.h"
+#include "platform/windows/text/text.h"
 #include "render/painter.h"
 
 namespace animgraph {

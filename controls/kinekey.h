@@ -18,7 +18,7 @@
 
 #include "controls/content_layout.h"
 #include "gif/document.h"
-#include "platform/button.h"
+#include "platform/windows/button.h"
 
 namespace animgraph {
 

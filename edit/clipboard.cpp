@@ -3,12 +3,12 @@
 #include <cstring>
 
 #include "gif/document.h"
-#include "gif/error.h"
-#include "gif/messages.h"
+#include "errors/error.h"
+#include "errors/messages.h"
 #include "gif/startup.h"
-#include "platform/bitmap.h"
-#include "platform/clipboard.h"
-#include "platform/stream.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/clipboard/clipboard.h"
+#include "platform/base/stream.h"
 
 namespace animgraph {
 

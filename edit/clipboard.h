@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/x11_clipboard.h"
+#include "platform/clipboard/x11/x11_clipboard.h"
 
 namespace animgraph {
 

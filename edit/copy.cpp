@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "gif/document.h"
-#include "gif/messages.h"
-#include "platform/bitmap.h"
-#include "platform/muldiv.h"
-#include "platform/stream.h"
+#include "errors/messages.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/base/muldiv.h"
+#include "platform/base/stream.h"
 
 namespace animgraph {
 

@@ -12,13 +12,13 @@
 #include "color/dib.h"
 #include "color/reduce.h"
 #include "gif/document.h"
-#include "gif/error.h"
+#include "errors/error.h"
 #include "gif/graphic_control_extension.h"
-#include "gif/messages.h"
-#include "platform/bitmap.h"
-#include "platform/icon.h"
-#include "platform/metafile.h"
-#include "platform/muldiv.h"
+#include "errors/messages.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/graphics/files/icon.h"
+#include "platform/graphics/files/metafile.h"
+#include "platform/base/muldiv.h"
 
 namespace animgraph {
 

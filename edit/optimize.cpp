@@ -10,9 +10,9 @@
 
 #include "gif/application_extension.h"
 #include "gif/document.h"
-#include "gif/error.h"
+#include "errors/error.h"
 #include "gif/graphic_control_extension.h"
-#include "gif/messages.h"
+#include "errors/messages.h"
 #include "gif/text_extension.h"
 #include "render/painter.h"
 

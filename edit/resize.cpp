@@ -2,8 +2,8 @@
 // and refuses to shrink below them.
 
 #include "gif/document.h"
-#include "gif/error.h"
-#include "gif/messages.h"
+#include "errors/error.h"
+#include "errors/messages.h"
 
 namespace animgraph {
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include <animgraph/gif/document.h>
-#include <animgraph/platform/application.h>
-#include <animgraph/platform/form.h>
+#include <animgraph/platform/windows/application.h>
+#include <animgraph/platform/windows/form.h>
 
 using namespace animgraph;
 

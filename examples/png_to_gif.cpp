@@ -9,8 +9,8 @@
 #include <animgraph/gif/application_extension.h>
 #include <animgraph/gif/document.h>
 #include <animgraph/gif/graphic_control_extension.h>
-#include <animgraph/platform/bitmap.h>
-#include <animgraph/platform/png.h>
+#include <animgraph/platform/graphics/bitmap.h>
+#include <animgraph/platform/graphics/files/png.h>
 
 using namespace animgraph;
 

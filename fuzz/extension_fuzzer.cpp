@@ -14,8 +14,8 @@
 #include "gif/extension.h"
 #include "gif/stream_io.h"
 #include "gif/subimage.h"
-#include "platform/exception.h"
-#include "platform/stream.h"
+#include "platform/base/exception.h"
+#include "platform/base/stream.h"
 
 using namespace animgraph;
 

@@ -7,10 +7,10 @@
 #include <cstdint>
 
 #include "gif/document.h"
-#include "platform/bitmap.h"
-#include "platform/exception.h"
-#include "platform/icon.h"
-#include "platform/stream.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/base/exception.h"
+#include "platform/graphics/files/icon.h"
+#include "platform/base/stream.h"
 
 using namespace animgraph;
 

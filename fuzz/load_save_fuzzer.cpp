@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "gif/document.h"
-#include "gif/messages.h"
-#include "platform/exception.h"
-#include "platform/stream.h"
+#include "errors/messages.h"
+#include "platform/base/exception.h"
+#include "platform/base/stream.h"
 
 using namespace animgraph;
 

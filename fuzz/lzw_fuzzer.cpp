@@ -15,8 +15,8 @@
 
 #include "lzw/decoder.h"
 #include "lzw/encoder.h"
-#include "platform/exception.h"
-#include "platform/stream.h"
+#include "platform/base/exception.h"
+#include "platform/base/stream.h"
 
 using namespace animgraph;
 

@@ -12,11 +12,11 @@
 
 #include "gif/document.h"
 #include "gif/graphic_control_extension.h"
-#include "platform/bitmap.h"
-#include "platform/canvas.h"
-#include "platform/exception.h"
-#include "platform/stream.h"
-#include "platform/thread.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/graphics/canvas.h"
+#include "platform/base/exception.h"
+#include "platform/base/stream.h"
+#include "platform/threads/thread.h"
 #include "render/painter.h"
 #include "tests/support/playback_watch.h"
 

@@ -6,10 +6,10 @@
 #include <cstdint>
 
 #include "gif/document.h"
-#include "platform/bitmap.h"
-#include "platform/exception.h"
-#include "platform/png.h"
-#include "platform/stream.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/base/exception.h"
+#include "platform/graphics/files/png.h"
+#include "platform/base/stream.h"
 
 using namespace animgraph;
 

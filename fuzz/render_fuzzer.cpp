@@ -7,10 +7,10 @@
 #include <cstdint>
 
 #include "gif/document.h"
-#include "platform/bitmap.h"
-#include "platform/exception.h"
-#include "platform/stream.h"
-#include "platform/thread.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/base/exception.h"
+#include "platform/base/stream.h"
+#include "platform/threads/thread.h"
 
 using namespace animgraph;
 

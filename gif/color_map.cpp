@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "gif/document.h"
-#include "gif/error.h"
+#include "errors/error.h"
 #include "gif/graphic_control_extension.h"
 #include "gif/header.h"
-#include "gif/messages.h"
+#include "errors/messages.h"
 #include "gif/stream_io.h"
 #include "gif/subimage.h"
-#include "platform/stream.h"
+#include "platform/base/stream.h"
 
 namespace animgraph {
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "gif/types.h"
-#include "platform/gdi.h"
-#include "platform/palette.h"
-#include "platform/persistent.h"
+#include "platform/graphics/gdi.h"
+#include "platform/graphics/palette.h"
+#include "platform/base/persistent.h"
 
 namespace animgraph {
 

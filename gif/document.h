@@ -10,9 +10,9 @@
 #include "gif/item.h"
 #include "gif/subimage.h"
 #include "gif/types.h"
-#include "platform/bitmap.h"
-#include "platform/graphic.h"
-#include "platform/thread_list.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/graphics/graphic.h"
+#include "platform/threads/thread_list.h"
 
 namespace animgraph {
 

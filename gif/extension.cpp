@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "gif/application_extension.h"
-#include "gif/error.h"
+#include "errors/error.h"
 #include "gif/graphic_control_extension.h"
-#include "gif/messages.h"
+#include "errors/messages.h"
 #include "gif/stream_io.h"
 #include "gif/subimage.h"
 #include "gif/text_extension.h"

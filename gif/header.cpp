@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "gif/document.h"
-#include "gif/error.h"
-#include "gif/messages.h"
+#include "errors/error.h"
+#include "errors/messages.h"
 #include "gif/stream_io.h"
 
 namespace animgraph {

@@ -1,7 +1,7 @@
 #include "gif/item.h"
 
 #include "gif/document.h"
-#include "platform/stream.h"
+#include "platform/base/stream.h"
 
 namespace animgraph {
 

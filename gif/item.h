@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "gif/types.h"
-#include "platform/persistent.h"
+#include "platform/base/persistent.h"
 
 namespace animgraph {
 

@@ -3,10 +3,10 @@
 #include <memory>
 
 #include "gif/document.h"
-#include "gif/messages.h"
+#include "errors/messages.h"
 #include "gif/types.h"
-#include "platform/clipboard_format.h"
-#include "platform/gdi.h"
+#include "platform/clipboard/clipboard_format.h"
+#include "platform/graphics/gdi.h"
 
 namespace animgraph {
 

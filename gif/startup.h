@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "platform/picture.h"
+#include "platform/graphics/picture.h"
 
 namespace animgraph {
 

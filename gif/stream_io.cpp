@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "gif/error.h"
-#include "gif/messages.h"
+#include "errors/error.h"
+#include "errors/messages.h"
 
 namespace animgraph {
 

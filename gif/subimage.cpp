@@ -4,9 +4,9 @@
 #include <new>
 
 #include "gif/document.h"
-#include "gif/error.h"
+#include "errors/error.h"
 #include "gif/graphic_control_extension.h"
-#include "gif/messages.h"
+#include "errors/messages.h"
 #include "gif/stream_io.h"
 #include "lzw/decoder.h"
 #include "lzw/encoder.h"

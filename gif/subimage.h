@@ -8,10 +8,10 @@
 #include "gif/color_map.h"
 #include "gif/extension.h"
 #include "gif/item.h"
-#include "platform/bitmap.h"
-#include "platform/gdi.h"
-#include "platform/graphic.h"
-#include "platform/palette.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/graphics/gdi.h"
+#include "platform/graphics/graphic.h"
+#include "platform/graphics/palette.h"
 
 namespace animgraph {
 

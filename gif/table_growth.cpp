@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "gif/document.h"
-#include "gif/error.h"
+#include "errors/error.h"
 #include "gif/graphic_control_extension.h"
-#include "gif/messages.h"
+#include "errors/messages.h"
 
 namespace animgraph {
 

@@ -1,7 +1,7 @@
 #include "gif/text_extension.h"
 
-#include "gif/error.h"
-#include "gif/messages.h"
+#include "errors/error.h"
+#include "errors/messages.h"
 #include "gif/stream_io.h"
 
 namespace animgraph {

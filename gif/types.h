@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "lzw/encoding_kind.h"
-#include "platform/color.h"
-#include "platform/thread_priority.h"
+#include "platform/graphics/color.h"
+#include "platform/threads/thread_priority.h"
 
 namespace animgraph {
 

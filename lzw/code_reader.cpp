@@ -1,6 +1,6 @@
 #include "lzw/code_reader.h"
 
-#include "gif/messages.h"
+#include "errors/messages.h"
 
 namespace animgraph {
 

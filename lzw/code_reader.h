@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "lzw/decoder.h"
-#include "platform/stream.h"
+#include "platform/base/stream.h"
 
 namespace animgraph {
 

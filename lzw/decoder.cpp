@@ -4,8 +4,8 @@
 #include <cstring>
 #include <memory>
 
-#include "gif/error.h"
-#include "gif/messages.h"
+#include "errors/error.h"
+#include "errors/messages.h"
 #include "lzw/code_reader.h"
 
 namespace animgraph {

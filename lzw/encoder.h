@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "lzw/encoding_kind.h"
-#include "platform/stream.h"
+#include "platform/base/stream.h"
 
 namespace animgraph {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "lzw/gif_writer.h"
-#include "platform/object.h"
-#include "platform/stream.h"
+#include "platform/base/object.h"
+#include "platform/base/stream.h"
 
 namespace animgraph {
 

@@ -1,7 +1,7 @@
 #include "lzw/gif_stream.h"
 
-#include "gif/messages.h"
-#include "platform/exception.h"
+#include "errors/messages.h"
+#include "platform/base/exception.h"
 
 namespace animgraph {
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/stream.h"
+#include "platform/base/stream.h"
 
 namespace animgraph {
 

@@ -10,8 +10,8 @@
 #include "color/dither.h"
 #include "gif/document.h"
 #include "gif/graphic_control_extension.h"
-#include "gif/messages.h"
-#include "platform/muldiv.h"
+#include "errors/messages.h"
+#include "platform/base/muldiv.h"
 #include "render/render_rows.h"
 
 namespace animgraph {

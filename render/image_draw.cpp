@@ -6,11 +6,11 @@
 #include <utility>
 
 #include "gif/document.h"
-#include "gif/error.h"
-#include "gif/messages.h"
+#include "errors/error.h"
+#include "errors/messages.h"
 #include "color/palettes.h"
-#include "platform/canvas.h"
-#include "platform/thread.h"
+#include "platform/graphics/canvas.h"
+#include "platform/threads/thread.h"
 #include "render/painter.h"
 
 namespace animgraph {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/gdi.h"
+#include "platform/graphics/gdi.h"
 
 namespace animgraph {
 

@@ -3,7 +3,7 @@
 // thread, which the owner of a window needs.
 
 #include "gif/document.h"
-#include "platform/thread.h"
+#include "platform/threads/thread.h"
 #include "render/painter.h"
 #include "render/painter_thread.h"
 

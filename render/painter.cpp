@@ -7,8 +7,8 @@
 #include "gif/application_extension.h"
 #include "gif/document.h"
 #include "gif/graphic_control_extension.h"
-#include "platform/canvas.h"
-#include "platform/muldiv.h"
+#include "platform/graphics/canvas.h"
+#include "platform/base/muldiv.h"
 #include "render/painter_thread.h"
 
 namespace animgraph {

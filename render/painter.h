@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "gif/types.h"
-#include "platform/bitmap.h"
-#include "platform/palette.h"
-#include "platform/thread.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/graphics/palette.h"
+#include "platform/threads/thread.h"
 
 namespace animgraph {
 

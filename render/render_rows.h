@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/muldiv.h"
+#include "platform/base/muldiv.h"
 
 namespace animgraph {
 

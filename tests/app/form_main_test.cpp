@@ -10,9 +10,9 @@
 #include "app/form_main.h"
 #include "gif/startup.h"
 #include "gif/types.h"
-#include "platform/application.h"
-#include "platform/bitmap.h"
-#include "platform/headless_backend.h"
+#include "platform/windows/application.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/windows/backends/headless_backend.h"
 #include "render/painter.h"
 
 namespace animgraph {

@@ -11,7 +11,7 @@
 #include "gif/application_extension.h"
 #include "gif/document.h"
 #include "gif/graphic_control_extension.h"
-#include "platform/stream.h"
+#include "platform/base/stream.h"
 #include "tests/support/gif_bytes.h"
 
 namespace animgraph {

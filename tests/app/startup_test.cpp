@@ -5,9 +5,9 @@
 #include "gif/document.h"
 #include "gif/startup.h"
 #include "gif/types.h"
-#include "platform/clipboard_format.h"
-#include "platform/gdi.h"
-#include "platform/picture.h"
+#include "platform/clipboard/clipboard_format.h"
+#include "platform/graphics/gdi.h"
+#include "platform/graphics/picture.h"
 
 namespace animgraph {
 namespace {

@@ -18,8 +18,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/bitmap.h"
-#include "platform/png.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/graphics/files/png.h"
 #include "tests/support/cli_run.h"
 #include "tests/support/gif_bytes.h"
 

@@ -10,7 +10,7 @@
 
 #include "color/color_lookup.h"
 #include "color/palettes.h"
-#include "platform/palette.h"
+#include "platform/graphics/palette.h"
 
 namespace animgraph {
 namespace {

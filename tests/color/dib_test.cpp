@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "color/dib.h"
-#include "gif/error.h"
+#include "errors/error.h"
 #include "gif/stream_io.h"
-#include "platform/bitmap.h"
-#include "platform/exception.h"
-#include "platform/gdi.h"
-#include "platform/palette.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/base/exception.h"
+#include "platform/graphics/gdi.h"
+#include "platform/graphics/palette.h"
 #include "tests/support/failure_of.h"
 
 namespace animgraph {

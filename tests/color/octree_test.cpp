@@ -11,8 +11,8 @@
 #include "color/dib.h"
 #include "color/octree.h"
 #include "color/palettes.h"
-#include "platform/bitmap.h"
-#include "platform/stock_palettes.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/graphics/stock_palettes.h"
 
 namespace animgraph {
 namespace {

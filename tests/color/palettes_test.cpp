@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "color/palettes.h"
-#include "platform/gdi.h"
-#include "platform/stock_palettes.h"
+#include "platform/graphics/gdi.h"
+#include "platform/graphics/stock_palettes.h"
 
 namespace animgraph {
 namespace {

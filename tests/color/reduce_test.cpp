@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "color/reduce.h"
-#include "gif/error.h"
-#include "platform/bitmap.h"
-#include "platform/palette.h"
-#include "platform/stock_palettes.h"
+#include "errors/error.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/graphics/palette.h"
+#include "platform/graphics/stock_palettes.h"
 
 namespace animgraph {
 namespace {

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "controls/kinekey.h"
-#include "platform/application.h"
-#include "platform/headless_backend.h"
-#include "platform/text.h"
+#include "platform/windows/application.h"
+#include "platform/windows/backends/headless_backend.h"
+#include "platform/windows/text/text.h"
 #include "render/painter.h"
 #include "tests/render/render_fixture.h"
 

@@ -9,9 +9,9 @@
 
 #include "gif/document.h"
 #include "gif/startup.h"
-#include "platform/bitmap.h"
-#include "platform/clipboard.h"
-#include "platform/stream.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/clipboard/clipboard.h"
+#include "platform/base/stream.h"
 #include "tests/support/failure_of.h"
 #include "tests/support/gif_bytes.h"
 

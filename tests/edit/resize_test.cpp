@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "gif/document.h"
-#include "gif/error.h"
+#include "errors/error.h"
 #include "tests/support/gif_bytes.h"
 
 namespace animgraph::test {

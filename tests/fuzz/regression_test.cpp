@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "gif/document.h"
-#include "platform/bitmap.h"
-#include "platform/exception.h"
-#include "platform/png.h"
-#include "platform/stream.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/base/exception.h"
+#include "platform/graphics/files/png.h"
+#include "platform/base/stream.h"
 #include "tests/support/gif_bytes.h"
 #include "tests/support/playback_watch.h"
 

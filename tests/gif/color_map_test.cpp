@@ -9,9 +9,9 @@
 
 #include "gif/color_map.h"
 #include "gif/document.h"
-#include "gif/error.h"
+#include "errors/error.h"
 #include "gif/graphic_control_extension.h"
-#include "platform/exception.h"
+#include "platform/base/exception.h"
 #include "tests/support/failure_of.h"
 #include "tests/support/gif_bytes.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "gif/document.h"
-#include "gif/error.h"
+#include "errors/error.h"
 #include "gif/graphic_control_extension.h"
 #include "gif/text_extension.h"
 #include "tests/support/gif_bytes.h"

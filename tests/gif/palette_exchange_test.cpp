@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "gif/color_map.h"
-#include "platform/gdi.h"
-#include "platform/palette.h"
+#include "platform/graphics/gdi.h"
+#include "platform/graphics/palette.h"
 
 namespace animgraph {
 namespace {

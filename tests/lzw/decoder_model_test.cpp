@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "gif/error.h"
-#include "gif/messages.h"
+#include "errors/error.h"
+#include "errors/messages.h"
 #include "lzw/encoder.h"
 #include "tests/lzw/lzw_test_util.h"
 

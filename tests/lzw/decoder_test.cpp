@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "gif/messages.h"
+#include "errors/messages.h"
 #include "tests/lzw/lzw_test_util.h"
 
 namespace animgraph::lzwtest {

@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "gif/error.h"
-#include "gif/messages.h"
+#include "errors/error.h"
+#include "errors/messages.h"
 #include "lzw/encoder.h"
 #include "lzw/gif_writer.h"
-#include "platform/exception.h"
+#include "platform/base/exception.h"
 #include "tests/lzw/lzw_test_util.h"
 
 namespace animgraph::lzwtest {

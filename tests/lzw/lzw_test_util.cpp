@@ -3,7 +3,7 @@
 #include <random>
 #include <stdexcept>
 
-#include "gif/error.h"
+#include "errors/error.h"
 #include "lzw/encoder.h"
 
 namespace animgraph::lzwtest {

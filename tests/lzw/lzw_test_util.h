@@ -12,7 +12,7 @@
 
 #include "lzw/decoder.h"
 #include "lzw/encoding_kind.h"
-#include "platform/stream.h"
+#include "platform/base/stream.h"
 
 namespace animgraph::lzwtest {
 

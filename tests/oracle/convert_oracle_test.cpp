@@ -12,9 +12,9 @@
 
 #include "bench/giflib_memory.h"
 #include "gif/document.h"
-#include "platform/bitmap.h"
-#include "platform/png.h"
-#include "platform/stream.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/graphics/files/png.h"
+#include "platform/base/stream.h"
 #include "tests/support/cli_run.h"
 
 namespace animgraph::test {

@@ -10,7 +10,7 @@
 
 #include "bench/giflib_memory.h"
 #include "gif/document.h"
-#include "platform/exception.h"
+#include "platform/base/exception.h"
 #include "tests/support/gif_bytes.h"
 
 namespace animgraph::test {

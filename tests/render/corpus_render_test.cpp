@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "platform/exception.h"
+#include "platform/base/exception.h"
 #include "render/painter.h"
 #include "tests/render/render_fixture.h"
 

@@ -4,7 +4,7 @@
 
 #include "color/palettes.h"
 #include "gif/graphic_control_extension.h"
-#include "platform/exception.h"
+#include "platform/base/exception.h"
 #include "render/painter.h"
 #include "tests/render/render_fixture.h"
 

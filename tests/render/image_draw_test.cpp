@@ -5,7 +5,7 @@
 #include <atomic>
 #include <thread>
 
-#include "gif/error.h"
+#include "errors/error.h"
 #include "render/painter.h"
 #include "tests/render/render_fixture.h"
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/exception.h"
+#include "platform/base/exception.h"
 #include "render/painter.h"
 #include "tests/render/render_fixture.h"
 

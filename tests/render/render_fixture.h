@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "gif/document.h"
-#include "platform/bitmap.h"
-#include "platform/thread.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/threads/thread.h"
 #include "tests/support/gif_bytes.h"
 
 namespace animgraph::test {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/exception.h"
+#include "platform/base/exception.h"
 
 namespace animgraph::test {
 

@@ -1,7 +1,7 @@
 #include "tests/support/gif_bytes.h"
 
 #include "lzw/encoder.h"
-#include "platform/exception.h"
+#include "platform/base/exception.h"
 
 namespace animgraph::test {
 

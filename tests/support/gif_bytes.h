@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "gif/document.h"
-#include "platform/stream.h"
+#include "platform/base/stream.h"
 
 namespace animgraph::test {
 

@@ -12,10 +12,10 @@
 
 #include "gif/document.h"
 #include "gif/graphic_control_extension.h"
-#include "platform/bitmap.h"
-#include "platform/canvas.h"
-#include "platform/exception.h"
-#include "platform/thread.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/graphics/canvas.h"
+#include "platform/base/exception.h"
+#include "platform/threads/thread.h"
 #include "render/painter.h"
 
 namespace animgraph::test {

@@ -1,0 +1,7 @@
+#include "errors/error.h"
+
+namespace animgraph {
+
+void RaiseGIFError(const std::string& message) { throw GIFException(message); }
+
+}  // namespace animgraph

@@ -1,7 +1,0 @@
-#include "gif/error.h"
-
-namespace animgraph {
-
-void RaiseGIFError(const std::string& message) { throw GIFException(message); }
-
-}  // namespace animgraph

@@ -1,0 +1,404 @@
+// Threads, the synchronized calls that carry work to the GUI thread, events,
+// the clock and the per-thread message queues.
+//
+// All cross-thread state lives in three process-wide objects, each behind its
+// own mutex: the queue of synchronized calls (which the GUI thread sleeps
+// on), the message queues, and the kernel ids used to apply priorities.
+
+#include "platform/threads/thread.h"
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <deque>
+#include <unordered_map>
+#include <utility>
+
+namespace animgraph {
+namespace {
+
+// ---- the GUI thread ----
+
+// Namespace scope on purpose: dynamic initialisation runs on the thread that
+// starts the process, before main. A function-local static would capture
+// whichever thread asked first, perhaps a painter.
+std::atomic<std::thread::id> gGuiThread{std::this_thread::get_id()};
+
+// ---- synchronized calls ----
+
+struct PendingCall {
+  explicit PendingCall(const std::function<void()>& m) : method(m) {}
+  const std::function<void()>& method;
+  std::exception_ptr error;
+  std::atomic<bool> done{false};
+};
+
+// The one door to the GUI thread. The GUI thread sleeps on `arrived`; callers
+// sleep on `completed` until their call has run. `wakeups` counts the other
+// reasons to wake the GUI thread (a message posted to it, a thread ending),
+// so that a waiter can tell a wake-up from a spurious return.
+struct SyncQueue {
+  std::mutex lock;
+  std::condition_variable arrived;
+  std::condition_variable completed;
+  std::deque<PendingCall*> pending;
+  std::atomic<std::size_t> pendingCount{0};  // pending.size(), readable without the lock
+  std::uint64_t wakeups = 0;
+};
+
+// Calls come in bursts (a painter paints, then reports the frame): both
+// sides look a few microseconds for the other before going to sleep, which
+// saves a sleep and a wake-up per call.
+constexpr auto kSpinTime = std::chrono::microseconds(50);
+
+template <class Ready>
+bool SpinFor(Ready ready) {
+  const auto until = std::chrono::steady_clock::now() + kSpinTime;
+  for (int i = 0;; ++i) {
+    if (ready()) return true;
+    if ((i & 15) == 15) {
+      if (std::chrono::steady_clock::now() >= until) return false;
+      std::this_thread::yield();
+    }
+  }
+}
+
+// Never destroyed: a thread that frees itself may still pass through here
+// while the process runs its exit handlers.
+SyncQueue& Sync() {
+  static SyncQueue* const queue = new SyncQueue;
+  return *queue;
+}
+
+std::atomic<TWakeHook> gWakeHook{nullptr};
+
+void CallWakeHook() {
+  if (TWakeHook hook = gWakeHook.load(std::memory_order_acquire)) hook();
+}
+
+void WakeGuiThread() {
+  SyncQueue& q = Sync();
+  {
+    std::lock_guard<std::mutex> hold(q.lock);
+    ++q.wakeups;
+    q.arrived.notify_all();
+  }
+  CallWakeHook();
+}
+
+// Runs the pending calls in order, each without the lock held (a call may
+// synchronize, post or wait itself). Answers whether any ran.
+bool RunPendingCalls(SyncQueue& q, std::unique_lock<std::mutex>& hold) {
+  bool ran = false;
+  while (!q.pending.empty()) {
+    PendingCall* call = q.pending.front();
+    q.pending.pop_front();
+    q.pendingCount = q.pending.size();
+    hold.unlock();
+    try {
+      call->method();
+    } catch (...) {
+      call->error = std::current_exception();
+    }
+    hold.lock();
+    // The caller may return and destroy the call as soon as it sees this.
+    call->done.store(true, std::memory_order_release);
+    q.completed.notify_all();
+    ran = true;
+  }
+  return ran;
+}
+
+// ---- message queues ----
+
+struct MessageQueues {
+  std::mutex lock;
+  std::unordered_map<TThreadId, std::deque<TMsg>> queues;
+};
+
+MessageQueues& Messages() {
+  static MessageQueues* const messages = new MessageQueues;  // see Sync()
+  return *messages;
+}
+
+// Thread ids are reused once a thread has ended: its queue goes with it, or
+// the next thread with the same id would read its messages.
+void ForgetMessageQueue(TThreadId thread) {
+  MessageQueues& m = Messages();
+  std::lock_guard<std::mutex> hold(m.lock);
+  m.queues.erase(thread);
+}
+
+// Forgets the queue of a thread that read its own queue when it ends, for
+// threads that are not TThreads.
+struct MessageQueueOwner {
+  ~MessageQueueOwner() { ForgetMessageQueue(CurrentThreadId()); }
+};
+
+void OwnMessageQueue() { thread_local MessageQueueOwner owner; }
+
+// ---- priorities ----
+
+// Linux has a nice value per thread, set through its kernel id.
+int NiceValue(TThreadPriority priority) {
+  static constexpr int kNice[] = {19, 10, 5, 0, -5, -10, -15};
+  return kNice[std::min<int>(priority, tpTimeCritical)];
+}
+
+// Kernel ids of the running TThreads; an entry lives exactly as long as
+// its thread's body, so a priority never reaches a reused id.
+struct KernelThreads {
+  std::mutex lock;
+  std::unordered_map<const TThread*, pid_t> ids;
+
+  // Under the lock, so that the last priority stored is the last one applied.
+  // Failures are ignored: raising a priority takes privileges most processes
+  // lack, and a painter plays correctly at any priority.
+  static void Apply(pid_t id, TThreadPriority priority) {
+    (void)setpriority(PRIO_PROCESS, static_cast<id_t>(id), NiceValue(priority));
+  }
+
+  void Attach(const TThread* thread) {
+    std::lock_guard<std::mutex> hold(lock);
+    const pid_t id = static_cast<pid_t>(syscall(SYS_gettid));
+    ids[thread] = id;
+    if (thread->Priority() != tpNormal) Apply(id, thread->Priority());
+  }
+
+  void Detach(const TThread* thread) {
+    std::lock_guard<std::mutex> hold(lock);
+    ids.erase(thread);
+  }
+
+  void Update(const TThread* thread) {
+    std::lock_guard<std::mutex> hold(lock);
+    auto it = ids.find(thread);
+    if (it != ids.end()) Apply(it->second, thread->Priority());
+  }
+};
+
+KernelThreads& Kernel() {
+  static KernelThreads* const kernel = new KernelThreads;  // see Sync()
+  return *kernel;
+}
+
+// So that a deadline computed from a huge timeout does not overflow the clock.
+constexpr std::int64_t kLongestWaitMs = std::int64_t{1} << 40;
+
+}  // namespace
+
+// ---- the GUI thread and synchronized calls ----
+
+TThreadId CurrentThreadId() { return std::this_thread::get_id(); }
+TThreadId GuiThreadId() { return gGuiThread.load(); }
+bool IsGuiThread() { return CurrentThreadId() == GuiThreadId(); }
+void SetGuiThread() { gGuiThread.store(CurrentThreadId()); }
+
+void SetGuiWakeHook(TWakeHook hook) { gWakeHook.store(hook, std::memory_order_release); }
+
+bool CheckSynchronize(int timeoutMs) {
+  if (!IsGuiThread()) return false;
+  SyncQueue& q = Sync();
+  if (timeoutMs > 0) SpinFor([&] { return q.pendingCount.load(std::memory_order_acquire) != 0; });
+  std::unique_lock<std::mutex> hold(q.lock);
+  if (q.pending.empty() && timeoutMs > 0) {
+    const std::uint64_t seen = q.wakeups;
+    q.arrived.wait_for(hold, std::chrono::milliseconds(timeoutMs),
+                       [&] { return !q.pending.empty() || q.wakeups != seen; });
+  }
+  return RunPendingCalls(q, hold);
+}
+
+void TThread::Synchronize(const std::function<void()>& method) {
+  if (IsGuiThread()) {
+    method();
+    return;
+  }
+  PendingCall call(method);
+  SyncQueue& q = Sync();
+  {
+    std::lock_guard<std::mutex> hold(q.lock);
+    q.pending.push_back(&call);
+    q.pendingCount = q.pending.size();
+    q.arrived.notify_all();
+  }
+  CallWakeHook();
+  auto done = [&] { return call.done.load(std::memory_order_acquire); };
+  if (!SpinFor(done)) {
+    std::unique_lock<std::mutex> hold(q.lock);
+    q.completed.wait(hold, done);
+  }
+  if (call.error) std::rethrow_exception(call.error);
+}
+
+// ---- TThread ----
+
+// A thread created running starts its OS thread here and now, and may enter
+// Execute before a derived constructor is done: a class whose body needs its
+// own members creates suspended and resumes. A suspended thread gets its OS
+// thread at the first Resume; one never resumed never had one.
+TThread::TThread(bool createSuspended) : FSuspended(createSuspended) {
+  if (!createSuspended) Start();
+}
+
+void TThread::Start() {
+  // Run takes this lock first, so it sees FThread assigned.
+  std::lock_guard<std::mutex> hold(FStartLock);
+  FStarted = true;
+  FThread = std::thread(&TThread::Run, this);
+}
+
+// A thread that frees itself reaches here on its own thread, detached. One
+// that frees itself but is never resumed is never deleted: whoever stops such
+// a thread resumes it, so that it runs to its end and frees itself.
+TThread::~TThread() {
+  if (!FThread.joinable()) return;
+  Terminate();
+  if (Suspended()) Resume();
+  WaitFor();
+  FThread.join();
+}
+
+void TThread::Resume() {
+  {
+    std::lock_guard<std::mutex> hold(FStartLock);
+    FSuspended.store(false);
+    FStartSignal.notify_all();
+    if (FStarted) return;
+  }
+  Start();
+}
+
+void TThread::SetPriority(TThreadPriority priority) {
+  FPriority.store(priority);
+  Kernel().Update(this);
+}
+
+void TThread::WaitFor() {
+  if (IsGuiThread()) {
+    // Serve synchronized calls meanwhile: the thread may be waiting in one,
+    // at the latest for its OnTerminate. Run wakes this wait when it ends.
+    SyncQueue& q = Sync();
+    std::unique_lock<std::mutex> hold(q.lock);
+    for (;;) {
+      RunPendingCalls(q, hold);
+      if (FFinished.load()) return;
+      q.arrived.wait(hold, [&] { return !q.pending.empty() || FFinished.load(); });
+    }
+  }
+  std::unique_lock<std::mutex> hold(FStartLock);
+  FStartSignal.wait(hold, [this] { return FFinished.load(); });
+}
+
+void TThread::Run() {
+  Kernel().Attach(this);
+  {
+    std::unique_lock<std::mutex> hold(FStartLock);
+    FStartSignal.wait(hold, [this] { return !FSuspended.load(); });
+  }
+  try {
+    Execute();
+  } catch (...) {
+    // Nobody could catch it here; the thread still ends in order.
+  }
+  const bool freeSelf = FreeOnTerminate;
+  if (OnTerminate) {
+    try {
+      Synchronize([this] { OnTerminate(this); });
+    } catch (...) {
+    }
+  }
+  Kernel().Detach(this);
+  ForgetMessageQueue(CurrentThreadId());
+  if (freeSelf) {
+    FThread.detach();
+    delete this;  // no member from here on
+  } else {
+    // Finished only after OnTerminate: WaitFor and then join never wait for
+    // a call that only the waiting GUI thread could serve.
+    std::lock_guard<std::mutex> hold(FStartLock);
+    FFinished.store(true);
+    FStartSignal.notify_all();
+  }
+  WakeGuiThread();
+}
+
+// ---- TEvent ----
+
+TEvent::TEvent(bool manualReset, bool initialState) : FManualReset(manualReset), FSignaled(initialState) {}
+
+void TEvent::Set() {
+  std::lock_guard<std::mutex> hold(FLock);
+  FSignaled = true;
+  FSignal.notify_all();
+}
+
+void TEvent::ResetEvent() {
+  std::lock_guard<std::mutex> hold(FLock);
+  FSignaled = false;
+}
+
+TWaitResult TEvent::WaitFor(std::int64_t timeoutMs) {
+  std::unique_lock<std::mutex> hold(FLock);
+  auto signaled = [this] { return FSignaled; };
+  if (timeoutMs < 0) {
+    FSignal.wait(hold, signaled);
+  } else if (!FSignal.wait_for(hold, std::chrono::milliseconds(std::min(timeoutMs, kLongestWaitMs)), signaled)) {
+    return wrTimeout;
+  }
+  if (!FManualReset) FSignaled = false;
+  return wrSignaled;
+}
+
+// ---- clock ----
+
+std::uint32_t TimeGetTime() {
+  const auto now = std::chrono::steady_clock::now().time_since_epoch();
+  return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
+void Sleep(std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+void YieldThread() { std::this_thread::yield(); }
+
+// ---- message queues ----
+
+void PostThreadMessage(TThreadId thread, TMsg message) {
+  {
+    MessageQueues& m = Messages();
+    std::lock_guard<std::mutex> hold(m.lock);
+    m.queues[thread].push_back(std::move(message));
+  }
+  if (thread == GuiThreadId()) WakeGuiThread();
+}
+
+void PostQuitMessage(int exitCode) {
+  OwnMessageQueue();
+  TMsg quit;
+  quit.Message = WM_QUIT;
+  quit.WParam = exitCode;
+  PostThreadMessage(CurrentThreadId(), std::move(quit));
+}
+
+bool PeekMessage(TMsg& message) {
+  OwnMessageQueue();
+  MessageQueues& m = Messages();
+  std::lock_guard<std::mutex> hold(m.lock);
+  auto it = m.queues.find(CurrentThreadId());
+  if (it == m.queues.end() || it->second.empty()) return false;
+  message = std::move(it->second.front());
+  it->second.pop_front();
+  return true;
+}
+
+void TranslateMessage(const TMsg&) {}
+
+void DispatchMessage(const TMsg& message) {
+  if (message.Handler) message.Handler();
+}
+
+}  // namespace animgraph

@@ -1,0 +1,266 @@
+// The SDL2 window system: one SDL window per form. The form's surface is
+// copied into the window's own surface where it changed and only those
+// rectangles are sent to the display: no renderer, so no GL context and its
+// threads (with one, every frame of a glyph cost a full-window render).
+
+#include <SDL.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "platform/windows/backend.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/windows/form.h"
+#include "platform/windows/messages.h"
+#include "platform/threads/thread.h"
+
+namespace animgraph {
+namespace {
+
+std::uint32_t VirtualKey(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_TAB: return VK_TAB;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return VK_RETURN;
+    case SDLK_ESCAPE: return VK_ESCAPE;
+    case SDLK_SPACE: return VK_SPACE;
+    case SDLK_BACKSPACE: return VK_BACK;
+    case SDLK_LEFT: return VK_LEFT;
+    case SDLK_RIGHT: return VK_RIGHT;
+    case SDLK_UP: return VK_UP;
+    case SDLK_DOWN: return VK_DOWN;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: return VK_SHIFT;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL: return VK_CONTROL;
+    default:
+      if (key >= SDLK_a && key <= SDLK_z) return static_cast<std::uint32_t>('A' + (key - SDLK_a));
+      if (key >= SDLK_0 && key <= SDLK_9) return static_cast<std::uint32_t>('0' + (key - SDLK_0));
+      return 0;
+  }
+}
+
+bool ShowsWindows(const char* driver) {
+  return driver != nullptr && (SDL_strcmp(driver, "x11") == 0 || SDL_strcmp(driver, "wayland") == 0);
+}
+
+// " at DISPLAY=:5", " at DISPLAY=:5 or WAYLAND_DISPLAY=wayland-0", or nothing.
+std::string DisplayNames() {
+  std::string names;
+  for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = SDL_getenv(variable);
+    if (value == nullptr || *value == '\0') continue;
+    names += (names.empty() ? " at " : " or ") + std::string(variable) + "=" + value;
+  }
+  return names;
+}
+
+// Video init also starts SDL2's D-Bus connection, which only SDL_Quit
+// closes; it is ours to close when no other part of SDL2 is in use.
+void QuitVideo() {
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+}
+
+std::uint32_t ShiftState(std::uint16_t mod) {
+  return ((mod & KMOD_SHIFT) ? MK_SHIFT : 0) | ((mod & KMOD_CTRL) ? MK_CONTROL : 0);
+}
+
+class TSDLBackend : public TWindowBackend {
+ public:
+  explicit TSDLBackend(std::uint32_t wakeEvent) : FWakeEvent(wakeEvent) {}
+  ~TSDLBackend() override {
+    for (TWindow& w : FWindows) Release(w);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+
+  const char* Name() const override { return "sdl"; }
+
+  void OpenWindow(TForm& form) override {
+    if (Find(form) != nullptr) return;
+    int x = SDL_WINDOWPOS_UNDEFINED, y = SDL_WINDOWPOS_UNDEFINED;
+    if (form.Position() == poScreenCenter) x = y = SDL_WINDOWPOS_CENTERED;
+    if (form.Position() == poDesigned) {
+      x = form.Left();
+      y = form.Top();
+    }
+    std::uint32_t flags = SDL_WINDOW_SHOWN | (form.Resizable() ? SDL_WINDOW_RESIZABLE : 0);
+    if (form.BorderStyle() == bsNone) flags |= SDL_WINDOW_BORDERLESS;
+    TWindow w{&form, nullptr};
+    w.Window = SDL_CreateWindow(form.Caption().c_str(), x, y, std::max(1, form.Width()), std::max(1, form.Height()),
+                                flags);
+    FWindows.push_back(w);
+  }
+
+  void CloseWindow(TForm& form) override {
+    for (auto it = FWindows.begin(); it != FWindows.end(); ++it) {
+      if (it->Form != &form) continue;
+      Release(*it);
+      FWindows.erase(it);
+      return;
+    }
+  }
+
+  void SetTitle(TForm& form, const std::string& title) override {
+    if (TWindow* w = Find(form); w != nullptr && w->Window != nullptr) SDL_SetWindowTitle(w->Window, title.c_str());
+  }
+
+  void Present(TForm& form, const TRect& area) override {
+    TWindow* w = Find(form);
+    TPixelMap* pixels = form.Surface().Handle();
+    if (w == nullptr || w->Window == nullptr || pixels == nullptr || pixels->BitsPerPixel() != 24) return;
+    // The window surface goes stale when the window changes; asking again is cheap.
+    SDL_Surface* target = SDL_GetWindowSurface(w->Window);
+    if (target == nullptr) return;
+    const int right = std::min({area.Right, pixels->Width(), target->w});
+    const int bottom = std::min({area.Bottom, pixels->Height(), target->h});
+    const int left = std::max(0, area.Left), top = std::max(0, area.Top);
+    if (left >= right || top >= bottom) return;
+    SDL_Rect rect{left, top, right - left, bottom - top};
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(pixels->Row(top) + left * 3, rect.w, rect.h, 24,
+                                                             pixels->Stride(), SDL_PIXELFORMAT_BGR24);
+    if (source == nullptr) return;
+    SDL_Rect at = rect;
+    SDL_BlitSurface(source, nullptr, target, &at);
+    SDL_FreeSurface(source);
+    SDL_UpdateWindowSurfaceRects(w->Window, &rect, 1);
+  }
+
+  bool PollEvent(TInputEvent& event) override {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      if (e.type == FWakeEvent) {
+        FWakePending.store(false);
+        continue;
+      }
+      if (Translate(e, event)) return true;
+    }
+    return false;
+  }
+
+  void Wait(int timeoutMs) override {
+    if (timeoutMs < 0)
+      SDL_WaitEvent(nullptr);
+    else
+      SDL_WaitEventTimeout(nullptr, timeoutMs);
+  }
+
+  // One wake event in the queue is enough.
+  void Wake() override {
+    if (FWakePending.exchange(true)) return;
+    SDL_Event e{};
+    e.type = FWakeEvent;
+    if (SDL_PushEvent(&e) != 1) FWakePending.store(false);
+  }
+
+  int BitsPerPixel() const override { return 24; }
+
+ private:
+  struct TWindow {
+    TForm* Form;
+    SDL_Window* Window;
+  };
+
+  static void Release(TWindow& w) {
+    if (w.Window != nullptr) SDL_DestroyWindow(w.Window);
+    w.Window = nullptr;
+  }
+
+  TWindow* Find(const TForm& form) {
+    for (TWindow& w : FWindows)
+      if (w.Form == &form) return &w;
+    return nullptr;
+  }
+
+  TForm* FormOf(std::uint32_t windowId) {
+    SDL_Window* window = SDL_GetWindowFromID(windowId);
+    for (TWindow& w : FWindows)
+      if (w.Window == window && window != nullptr) return w.Form;
+    return nullptr;
+  }
+
+  bool Translate(const SDL_Event& e, TInputEvent& event) {
+    event = TInputEvent{};
+    event.Time = TimeGetTime();
+    switch (e.type) {
+      case SDL_MOUSEMOTION:
+        event.Kind = TInputEvent::ieMouseMove;
+        event.Form = FormOf(e.motion.windowID);
+        event.X = e.motion.x;
+        event.Y = e.motion.y;
+        event.Shift = ShiftState(static_cast<std::uint16_t>(SDL_GetModState()));
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        event.Kind = e.type == SDL_MOUSEBUTTONDOWN ? TInputEvent::ieMouseDown : TInputEvent::ieMouseUp;
+        event.Form = FormOf(e.button.windowID);
+        event.X = e.button.x;
+        event.Y = e.button.y;
+        event.Button = e.button.button == SDL_BUTTON_RIGHT ? 2 : e.button.button == SDL_BUTTON_MIDDLE ? 3 : 1;
+        event.Shift = ShiftState(static_cast<std::uint16_t>(SDL_GetModState()));
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+        event.Kind = e.type == SDL_KEYDOWN ? TInputEvent::ieKeyDown : TInputEvent::ieKeyUp;
+        event.Form = FormOf(e.key.windowID);
+        event.Key = VirtualKey(e.key.keysym.sym);
+        event.Shift = ShiftState(e.key.keysym.mod);
+        if (event.Key == 0) return false;
+        break;
+      case SDL_WINDOWEVENT:
+        event.Form = FormOf(e.window.windowID);
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_CLOSE: event.Kind = TInputEvent::ieClose; break;
+          case SDL_WINDOWEVENT_LEAVE: event.Kind = TInputEvent::ieMouseLeaveWindow; break;
+          case SDL_WINDOWEVENT_EXPOSED: event.Kind = TInputEvent::ieExpose; break;
+          case SDL_WINDOWEVENT_FOCUS_LOST: event.Kind = TInputEvent::ieFocusLost; break;
+          case SDL_WINDOWEVENT_FOCUS_GAINED: event.Kind = TInputEvent::ieFocusGained; break;
+          default: return false;
+        }
+        break;
+      default:
+        return false;
+    }
+    return event.Form != nullptr;
+  }
+
+  std::uint32_t FWakeEvent;
+  std::atomic<bool> FWakePending{false};
+  std::vector<TWindow> FWindows;
+};
+
+}  // namespace
+
+std::unique_ptr<TWindowBackend> CreateSDLBackend(std::string& whyNot) {
+  // Ctrl+C ends the program as usual instead of becoming an SDL quit event.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // Window surfaces without a GL context behind them.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    whyNot = std::string("SDL2 cannot open a display: ") + SDL_GetError();
+    QuitVideo();
+    return nullptr;
+  }
+  // When no display answers, SDL2 falls back to a driver that shows nothing
+  // (offscreen, dummy) or takes the console (kmsdrm, evdev): the program
+  // would run for ever without a window. Those count only when the user
+  // named a driver in SDL_VIDEODRIVER.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (!ShowsWindows(driver) && (asked == nullptr || *asked == '\0')) {
+    whyNot = "no display answers" + DisplayNames() + "; SDL2 offers only its \"" +
+             (driver != nullptr ? driver : "") + "\" video driver, which shows no window";
+    QuitVideo();
+    return nullptr;
+  }
+  const std::uint32_t wakeEvent = SDL_RegisterEvents(1);
+  if (wakeEvent == static_cast<std::uint32_t>(-1)) {
+    whyNot = "SDL2 has no user events left";
+    QuitVideo();
+    return nullptr;
+  }
+  return std::make_unique<TSDLBackend>(wakeEvent);
+}
+
+}  // namespace animgraph
