@@ -39,13 +39,13 @@ class TDesktopClipboard {
   ~TDesktopClipboard() {
     if (FBackend != nullptr) SetClipboardBackend(nullptr);
   }
-  TX11Clipboard& Backend() { return *FBackend; }
+  animgraph::TDesktopClipboard& Backend() { return *FBackend; }
 
  private:
-  explicit TDesktopClipboard(std::unique_ptr<TX11Clipboard> backend) : FBackend(backend.get()) {
+  explicit TDesktopClipboard(std::unique_ptr<animgraph::TDesktopClipboard> backend) : FBackend(backend.get()) {
     SetClipboardBackend(std::move(backend));
   }
-  TX11Clipboard* FBackend;  // owned by the clipboard while installed
+  animgraph::TDesktopClipboard* FBackend;  // owned by the clipboard while installed
 };
 
 }  // namespace

@@ -49,9 +49,8 @@ void TAnimgraph::SaveToClipboardFormat(std::uint16_t& format, TClipboardData& da
   if (!SetClipboardData(GifClipboardFormat, gif)) RaiseGIFError(sFailedClipboardStore);
 }
 
-std::unique_ptr<TX11Clipboard> MakeDesktopClipboard(const std::string& displayName) {
-  return std::make_unique<TX11Clipboard>(displayName,
-                                         std::vector<TX11Format>{{GifClipboardFormat, {"image/gif", sGIFImage}}});
+std::unique_ptr<TDesktopClipboard> MakeDesktopClipboard(const std::string& displayName) {
+  return OpenDesktopClipboard(displayName, {{GifClipboardFormat, {"image/gif", sGIFImage}}});
 }
 
 }  // namespace animgraph

@@ -7,12 +7,13 @@
 #include <memory>
 #include <string>
 
-#include "platform/clipboard/x11/x11_clipboard.h"
+#include "platform/clipboard/desktop_clipboard.h"
 
 namespace animgraph {
 
 // Needs the library started (the "GIF Image" number). displayName "":
-// $DISPLAY. EClipboardException when the display cannot be opened.
-std::unique_ptr<TX11Clipboard> MakeDesktopClipboard(const std::string& displayName = "");
+// $DISPLAY. EClipboardException when the display cannot be opened, or
+// when the program does not link animgraph-desktop.
+std::unique_ptr<TDesktopClipboard> MakeDesktopClipboard(const std::string& displayName = "");
 
 }  // namespace animgraph

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/graphics/system_draw.h"
-#include "platform/windows/text/text.h"
+#include "platform/graphics/text_service.h"
 
 namespace animgraph {
 
@@ -92,18 +92,24 @@ void TCanvas::SetPixel(int x, int y, TColor color) {
 void TCanvas::TextOut(int x, int y, const std::string& text) {
   HDC dc = Handle();
   if (dc == nullptr) return;
-  TextOutA(dc, x, y, text);
+  TextService().TextOut(dc, x, y, text);
   Changed();
 }
 
 int TCanvas::TextWidth(const std::string& text) {
   HDC dc = Handle();
-  return dc ? GetTextExtent(dc, text).cx : 0;
+  if (dc == nullptr) return 0;
+  int cx = 0, cy = 0;
+  TextService().Extent(dc, text, cx, cy);
+  return cx;
 }
 
 int TCanvas::TextHeight(const std::string& text) {
   HDC dc = Handle();
-  return dc ? GetTextExtent(dc, text).cy : 0;
+  if (dc == nullptr) return 0;
+  int cx = 0, cy = 0;
+  TextService().Extent(dc, text, cx, cy);
+  return cy;
 }
 
 void TCanvas::FrameRect(const TRect& rect) {

@@ -11,21 +11,18 @@
 #include <string>
 #include <vector>
 
-#include "platform/clipboard/clipboard.h"
+#include "platform/clipboard/desktop_clipboard.h"
 
 namespace animgraph {
 
 // A memory-block format and the selection targets it goes by, the first
 // preferred when pasting.
-struct TX11Format {
-  std::uint16_t Format = 0;
-  std::vector<std::string> Targets;
-};
+using TX11Format = TDesktopClipboardFormat;
 
 // The bitmap goes by these, image/png preferred when pasting.
 inline constexpr const char* kX11BitmapTargets[] = {"image/png", "image/bmp"};
 
-class TX11Clipboard : public TClipboardBackend {
+class TX11Clipboard : public TDesktopClipboard {
  public:
   // displayName "" means $DISPLAY. EClipboardException "Cannot open display
   // NAME" when there is no server to talk to.
@@ -40,10 +37,10 @@ class TX11Clipboard : public TClipboardBackend {
   std::optional<std::vector<std::uint16_t>> ForeignFormats() override;
   TClipboardData FetchForeign(std::uint16_t format, TPaletteHandle& palette) override;
 
-  bool OwnsSelection() const;
+  bool OwnsSelection() const override;
   // Waits until another program takes the selection (true) or seconds pass
   // (false; none: no limit); transfers under way are finished first.
-  bool WaitUntilTaken(std::optional<double> seconds);
+  bool WaitUntilTaken(std::optional<double> seconds) override;
 
   // All fetches of another program's content after one open of the
   // clipboard together take at most seconds (30 unless set); then they fail.
