@@ -1,8 +1,8 @@
 # Installing animgraph for other projects: the library, its public headers as
-# <animgraph/...>, the programs, a CMake package config, a pkg-config file and
+# <animgraph/...>, the programs, a CMake package config, pkg-config files and
 # a Debian package (make deb).
 #
-# Included right after the animgraph target exists. What depends on the
+# Included right after the animgraph and animgraph-desktop targets exist. What depends on the
 # target's final link line (the dependencies of the package config, the
 # pkg-config file, the Debian package) is written at the end of the top-level
 # CMakeLists.txt, so libraries linked further down are counted as well.
@@ -33,7 +33,7 @@ target_include_directories(animgraph PUBLIC $<BUILD_INTERFACE:${ANIMGRAPH_STAGED
 
 # ---- shared library: SONAME and exported symbols ----
 # Until 1.0 a minor release may break the interface, so the SONAME carries it.
-set_target_properties(animgraph PROPERTIES
+set_target_properties(animgraph animgraph-desktop PROPERTIES
   VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}
   SOVERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
 get_target_property(animgraph_type animgraph TYPE)
@@ -41,8 +41,10 @@ if(animgraph_type STREQUAL "SHARED_LIBRARY")
   # The whole interface lives in namespace animgraph; the version script
   # exports that and hides the rest (template instances of the standard
   # library and the like), without marking each class.
-  target_link_options(animgraph PRIVATE "-Wl,--version-script=${ANIMGRAPH_CMAKE_DIR}/animgraph.map")
-  set_property(TARGET animgraph APPEND PROPERTY LINK_DEPENDS ${ANIMGRAPH_CMAKE_DIR}/animgraph.map)
+  foreach(library animgraph animgraph-desktop)
+    target_link_options(${library} PRIVATE "-Wl,--version-script=${ANIMGRAPH_CMAKE_DIR}/animgraph.map")
+    set_property(TARGET ${library} APPEND PROPERTY LINK_DEPENDS ${ANIMGRAPH_CMAKE_DIR}/animgraph.map)
+  endforeach()
   # Installed programs find the library beside them unless it sits in a
   # directory the loader searches anyway.
   list(FIND CMAKE_CXX_IMPLICIT_LINK_DIRECTORIES "${CMAKE_INSTALL_FULL_LIBDIR}" system_libdir)
@@ -84,11 +86,12 @@ list(SORT ANIMGRAPH_PUBLIC_HEADERS)
 set(ANIMGRAPH_HEADER_LIST ${ANIMGRAPH_PACKAGE_DIR}/public_headers.cmake)
 file(CONFIGURE OUTPUT ${ANIMGRAPH_HEADER_LIST} CONTENT
 "set(ANIMGRAPH_HEADER_DIRS \"${ANIMGRAPH_HEADER_DIRS}\")
+set(ANIMGRAPH_DESKTOP_DIRS \"${ANIMGRAPH_DESKTOP_DIRS}\")
 set(ANIMGRAPH_PUBLIC_HEADERS \"${ANIMGRAPH_PUBLIC_HEADERS}\")
 set(ANIMGRAPH_PRIVATE_HEADERS \"${ANIMGRAPH_PRIVATE_HEADERS}\")
 ")
 
-set(staged_headers ${ANIMGRAPH_STAGED_INCLUDE_DIR}/animgraph/animgraph.h)
+set(staged_headers ${ANIMGRAPH_STAGED_INCLUDE_DIR}/animgraph/animgraph.h ${ANIMGRAPH_STAGED_INCLUDE_DIR}/animgraph/desktop.h)
 set(source_headers)
 foreach(header ${ANIMGRAPH_PUBLIC_HEADERS})
   list(APPEND staged_headers ${ANIMGRAPH_STAGED_INCLUDE_DIR}/animgraph/${header})
@@ -107,14 +110,15 @@ add_custom_command(
 # would (the examples) depend on this.
 add_custom_target(animgraph_headers ALL DEPENDS ${ANIMGRAPH_PACKAGE_DIR}/headers.stamp)
 
-# ---- what the installed library links ----
-# Fills, in the caller's scope: ANIMGRAPH_FIND_DEPENDENCIES (lines of the
-# package config), ANIMGRAPH_PC_REQUIRES / ANIMGRAPH_PC_LIBS (pkg-config, for
-# what a program must link) and ANIMGRAPH_DEB_DEPENDS.
-function(animgraph_collect_dependencies)
-  get_target_property(public_links animgraph INTERFACE_LINK_LIBRARIES)
-  get_target_property(all_links animgraph LINK_LIBRARIES)
-  get_target_property(type animgraph TYPE)
+# ---- what the installed libraries link ----
+# For one library target, fills in the caller's scope: OUT_FIND_DEPENDENCIES
+# (lines of the package config), OUT_PC_REQUIRES / OUT_PC_LIBS (pkg-config,
+# for what a program must link) and OUT_DEB_DEPENDS. The core library, linked
+# by the desktop one, is the pkg-config module animgraph of the same package.
+function(animgraph_collect_dependencies library out)
+  get_target_property(public_links ${library} INTERFACE_LINK_LIBRARIES)
+  get_target_property(all_links ${library} LINK_LIBRARIES)
+  get_target_property(type ${library} TYPE)
   if(NOT public_links)
     set(public_links)
   endif()
@@ -149,6 +153,10 @@ function(animgraph_collect_dependencies)
       set(pc_req pc_requires_private)
       set(pc_lib pc_libs_private)
     endif()
+    if(item STREQUAL "animgraph")
+      list(APPEND pc_requires animgraph)
+      continue()
+    endif()
     set(found OFF)
     foreach(entry ${ANIMGRAPH_KNOWN_DEPENDENCIES})
       string(REPLACE "|" ";" fields "${entry}")
@@ -175,12 +183,12 @@ function(animgraph_collect_dependencies)
       continue()
     endif()
     if(item MATCHES "^\\$<")
-      message(WARNING "animgraph links ${item}; a generator expression is not carried into the installed package")
+      message(WARNING "${library} links ${item}; a generator expression is not carried into the installed package")
     elseif(item MATCHES "^PkgConfig::(.+)$")
       set(prefix ${CMAKE_MATCH_1})
       set(module ${${prefix}_MODULE_NAME})
       if(NOT module)
-        message(WARNING "animgraph links ${item}, whose pkg-config module is not known: the installed package will lack it")
+        message(WARNING "${library} links ${item}, whose pkg-config module is not known: the installed package will lack it")
         continue()
       endif()
       list(APPEND ${pc_req} ${module})
@@ -198,7 +206,7 @@ function(animgraph_collect_dependencies)
         list(APPEND deb_depends ${CMAKE_MATCH_1})
       endif()
     elseif(item MATCHES "::" OR TARGET ${item})
-      message(WARNING "animgraph links ${item}, which cmake/AnimgraphDependencies.cmake does not list: "
+      message(WARNING "${library} links ${item}, which cmake/AnimgraphDependencies.cmake does not list: "
                       "the installed package will lack it")
     elseif(item MATCHES "^-")
       list(APPEND ${pc_lib} ${item})
@@ -218,20 +226,33 @@ function(animgraph_collect_dependencies)
   list(JOIN pc_libs " " pc_libs)
   list(JOIN pc_libs_private " " pc_libs_private)
   list(JOIN deb_depends ", " deb_depends)
-  set(ANIMGRAPH_FIND_DEPENDENCIES "${find_text}" PARENT_SCOPE)
-  set(ANIMGRAPH_PC_REQUIRES "${pc_requires}" PARENT_SCOPE)
-  set(ANIMGRAPH_PC_REQUIRES_PRIVATE "${pc_requires_private}" PARENT_SCOPE)
-  set(ANIMGRAPH_PC_LIBS "${pc_libs}" PARENT_SCOPE)
-  set(ANIMGRAPH_PC_LIBS_PRIVATE "${pc_libs_private}" PARENT_SCOPE)
-  set(ANIMGRAPH_DEB_DEPENDS "${deb_depends}" PARENT_SCOPE)
+  set(${out}_FIND_DEPENDENCIES "${find_text}" PARENT_SCOPE)
+  set(${out}_PC_REQUIRES "${pc_requires}" PARENT_SCOPE)
+  set(${out}_PC_REQUIRES_PRIVATE "${pc_requires_private}" PARENT_SCOPE)
+  set(${out}_PC_LIBS "${pc_libs}" PARENT_SCOPE)
+  set(${out}_PC_LIBS_PRIVATE "${pc_libs_private}" PARENT_SCOPE)
+  set(${out}_DEB_DEPENDS "${deb_depends}" PARENT_SCOPE)
 endfunction()
 
 # ---- install rules, package files, CPack ----
 function(animgraph_finish_packaging)
-  animgraph_collect_dependencies()
+  animgraph_collect_dependencies(animgraph ANIMGRAPH)
+  animgraph_collect_dependencies(animgraph-desktop ANIMGRAPH_DESKTOP)
+  # One Debian package holds both libraries.
+  set(ANIMGRAPH_DEB_DEPENDS ${ANIMGRAPH_DEB_DEPENDS})
+  if(ANIMGRAPH_DESKTOP_DEB_DEPENDS)
+    string(REPLACE ", " ";" deb_depends "${ANIMGRAPH_DEB_DEPENDS}, ${ANIMGRAPH_DESKTOP_DEB_DEPENDS}")
+    list(FILTER deb_depends EXCLUDE REGEX "^$")
+    list(REMOVE_DUPLICATES deb_depends)
+    list(JOIN deb_depends ", " ANIMGRAPH_DEB_DEPENDS)
+  endif()
   set(config_dir ${CMAKE_INSTALL_LIBDIR}/cmake/animgraph)
 
   install(TARGETS animgraph EXPORT animgraphTargets
+          ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+          LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+          RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(TARGETS animgraph-desktop EXPORT animgraphDesktopTargets
           ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
           LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
           RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -242,6 +263,7 @@ function(animgraph_finish_packaging)
   endforeach()
 
   install(FILES ${ANIMGRAPH_STAGED_INCLUDE_DIR}/animgraph/animgraph.h
+                ${ANIMGRAPH_STAGED_INCLUDE_DIR}/animgraph/desktop.h
                 ${ANIMGRAPH_STAGED_INCLUDE_DIR}/animgraph/version.h
           DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/animgraph)
   foreach(header ${ANIMGRAPH_PUBLIC_HEADERS})
@@ -251,6 +273,7 @@ function(animgraph_finish_packaging)
   endforeach()
 
   install(EXPORT animgraphTargets NAMESPACE animgraph:: DESTINATION ${config_dir})
+  install(EXPORT animgraphDesktopTargets NAMESPACE animgraph:: DESTINATION ${config_dir})
   configure_package_config_file(${ANIMGRAPH_CMAKE_DIR}/animgraphConfig.cmake.in
                                 ${ANIMGRAPH_PACKAGE_DIR}/animgraphConfig.cmake
                                 INSTALL_DESTINATION ${config_dir})
@@ -264,13 +287,16 @@ function(animgraph_finish_packaging)
   # is known only when installing (cmake --install --prefix, CPack's /usr).
   set(ANIMGRAPH_PC_PREFIX "@ANIMGRAPH_PC_PREFIX@")
   configure_file(${ANIMGRAPH_CMAKE_DIR}/animgraph.pc.in ${ANIMGRAPH_PACKAGE_DIR}/animgraph.pc.in @ONLY)
+  configure_file(${ANIMGRAPH_CMAKE_DIR}/animgraph-desktop.pc.in ${ANIMGRAPH_PACKAGE_DIR}/animgraph-desktop.pc.in @ONLY)
   # Each install writes its own copy, so installs to two prefixes at once
   # (the tests do) keep apart.
-  install(CODE "set(ANIMGRAPH_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
+  foreach(module animgraph animgraph-desktop)
+    install(CODE "set(ANIMGRAPH_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
 string(MD5 pc_key \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
-configure_file(\"${ANIMGRAPH_PACKAGE_DIR}/animgraph.pc.in\" \"${ANIMGRAPH_PACKAGE_DIR}/installed-\${pc_key}/animgraph.pc\" @ONLY)
+configure_file(\"${ANIMGRAPH_PACKAGE_DIR}/${module}.pc.in\" \"${ANIMGRAPH_PACKAGE_DIR}/installed-\${pc_key}/${module}.pc\" @ONLY)
 file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig\" TYPE FILE
-     FILES \"${ANIMGRAPH_PACKAGE_DIR}/installed-\${pc_key}/animgraph.pc\")")
+     FILES \"${ANIMGRAPH_PACKAGE_DIR}/installed-\${pc_key}/${module}.pc\")")
+  endforeach()
 
   # The license, as Debian's copyright file, and the examples to start from.
   file(READ ${CMAKE_SOURCE_DIR}/LICENSE license)
@@ -297,7 +323,7 @@ License: Expat
   set(CPACK_PACKAGE_CONTACT "the animgraph authors")
   set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "C++17 library for animated GIF images, with the animgraph tool")
   set(CPACK_PACKAGE_DESCRIPTION
-      "Reads, writes, renders and plays GIF87a and GIF89a animations. Holds the library, its headers, its CMake and pkg-config files, the animgraph command and the Kinekey Demo.")
+      "Reads, writes, renders and plays GIF87a and GIF89a animations. Holds the core library (libanimgraph) and the desktop library (libanimgraph-desktop: windows, controls, FreeType text, SDL2, the X11 clipboard), their headers, CMake and pkg-config files, the animgraph command and the Kinekey Demo.")
   set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   # Installs into the package's tree by DESTDIR, so CMAKE_INSTALL_PREFIX is
