@@ -36,11 +36,16 @@ for path in \
   "/usr/lib/$multiarch/cmake/animgraph/animgraphConfigVersion.cmake" \
   "/usr/lib/$multiarch/cmake/animgraph/animgraphTargets.cmake" \
   "/usr/lib/$multiarch/pkgconfig/animgraph.pc" \
+  "/usr/lib/$multiarch/pkgconfig/animgraph-desktop.pc" \
+  "/usr/lib/$multiarch/cmake/animgraph/animgraphDesktopTargets.cmake" \
+  /usr/include/animgraph/desktop.h \
+  /usr/include/animgraph/platform/windows/form.h \
   /usr/share/doc/animgraph/copyright; do
   grep -qx "$path" "$work/files" || complain "$path is missing"
   [ -f "$root$path" ] || complain "$path is not installed in the root"
 done
 grep -Eqx "/usr/lib/$multiarch/libanimgraph\.(a|so\.[0-9.]+)" "$work/files" || complain "no libanimgraph under /usr/lib/$multiarch"
+grep -Eqx "/usr/lib/$multiarch/libanimgraph-desktop\.(a|so\.[0-9.]+)" "$work/files" || complain "no libanimgraph-desktop under /usr/lib/$multiarch"
 if [ -f "$build/kinekey-demo" ]; then
   grep -qx /usr/bin/kinekey-demo "$work/files" || complain "/usr/bin/kinekey-demo is missing"
 fi
@@ -52,7 +57,8 @@ grep -qx 'prefix=/usr' "$root/usr/lib/$multiarch/pkgconfig/animgraph.pc" || comp
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for package in libc6 libstdc++6 libpng; do
+# The -dev packages of a static link come from both libraries' link lines.
+for package in libc6 libstdc++6 libpng libsdl2 libfreetype libfontconfig libx11; do
   echo "$depends" | grep -q "$package" || complain "Depends lacks $package"
 done
 [ $fail = 0 ] || exit 1
