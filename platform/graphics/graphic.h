@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/base/notify_event.h"
 #include "platform/graphics/clipboard_data.h"
 #include "platform/graphics/palette.h"
 #include "platform/base/persistent.h"
@@ -34,7 +35,6 @@ struct TRect {
 
 enum TProgressStage { psStarting = 0, psRunning = 1, psEnding = 2 };
 
-using TNotifyEvent = std::function<void(TObject* sender)>;
 using TProgressEvent = std::function<void(TObject* sender, TProgressStage stage, std::uint8_t percentDone,
                                           bool redrawNow, const TRect& rect, const std::string& message)>;
 

@@ -14,7 +14,8 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/graphics/graphic.h"
+#include "platform/base/notify_event.h"
+#include "platform/base/object.h"
 #include "platform/threads/thread_priority.h"
 
 namespace animgraph {

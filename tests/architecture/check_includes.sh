@@ -4,7 +4,7 @@
 #
 # platform/ rooms, lowest first; a room includes its own files and those of
 # rooms below it (windows and its backends include each other):
-#   1 base   2 graphics   3 graphics/files   4 threads   5 clipboard
+#   1 base   2 threads   3 graphics   4 graphics/files   5 clipboard
 #   6 clipboard/x11   7 windows/text   8 windows, windows/backends
 # platform/ includes nothing outside itself. errors/ (the exception and the
 # message table of the GIF code) includes only platform/base; lzw/ only
@@ -33,8 +33,8 @@ function room(path,   d) {
 function desktop(r) { return r == "platform/clipboard/x11" || r ~ /^platform\/windows/ || r == "controls" || r == "app" || r == "cli" }
 function fault(msg) { print FILENAME_ ": " msg; faults++ }
 BEGIN {
-  rank["platform/base"] = 1; rank["platform/graphics"] = 2; rank["platform/graphics/files"] = 3
-  rank["platform/threads"] = 4; rank["platform/clipboard"] = 5; rank["platform/clipboard/x11"] = 6
+  rank["platform/base"] = 1; rank["platform/threads"] = 2; rank["platform/graphics"] = 3
+  rank["platform/graphics/files"] = 4; rank["platform/clipboard"] = 5; rank["platform/clipboard/x11"] = 6
   rank["platform/windows/text"] = 7; rank["platform/windows"] = 8; rank["platform/windows/backends"] = 8
   faults = 0
 }

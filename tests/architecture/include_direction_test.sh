@@ -17,6 +17,7 @@ while IFS='|' read -r file include; do
 done <<'CASES'
 platform/graphics/canvas.cpp|"platform/windows/text/text.h"
 platform/base/stream.cpp|"platform/threads/thread.h"
+platform/threads/thread.h|"platform/graphics/graphic.h"
 platform/graphics/bitmap.cpp|"gif/document.h"
 errors/error.cpp|"gif/document.h"
 lzw/decoder.cpp|"gif/messages.h"
@@ -39,4 +40,4 @@ if sh "$check" "$work" 2>"$work/faults"; then
 fi
 found=$(grep -c ': ' "$work/faults" || true)
 cat "$work/faults"
-[ "$found" -eq 9 ] || { echo "include_direction: expected 9 faults, found $found" >&2; exit 1; }
+[ "$found" -eq 10 ] || { echo "include_direction: expected 10 faults, found $found" >&2; exit 1; }
