@@ -1,7 +1,7 @@
-# The libraries the animgraph target may link, and what a program that links
-# the installed library needs for each: the CMake package the package config
-# looks for, the pkg-config module, and the Debian package with its headers
-# and link files. One line per imported target: TARGET|PACKAGE|MODULE|DEBIAN.
+# The libraries the animgraph and animgraph-desktop targets may link, and
+# what a program that links the installed libraries needs for each: the CMake
+# package the package config looks for, the pkg-config module, and the
+# Debian package with its headers and link files. One line per imported target: TARGET|PACKAGE|MODULE|DEBIAN.
 # A target of the form PkgConfig::NAME needs no line: it is looked for again
 # through pkg-config under the module it was found as.
 set(ANIMGRAPH_KNOWN_DEPENDENCIES
