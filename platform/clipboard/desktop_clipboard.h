@@ -29,6 +29,12 @@ class TDesktopClipboard : public TClipboardBackend {
   // Waits until another program takes the clipboard over (true) or seconds
   // pass (false; none: no limit).
   virtual bool WaitUntilTaken(std::optional<double> seconds) = 0;
+  // An overall time limit for taking another program's content, from the
+  // next open on.
+  virtual void LimitFetching(double seconds) = 0;
+  // Why taking another program's content failed since the last open ("" when
+  // it did not): the owner stalled, took too long, or offered too much.
+  virtual const std::string& FetchFailure() const = 0;
 };
 
 // displayName "" means the default display.

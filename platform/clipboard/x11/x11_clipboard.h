@@ -44,11 +44,11 @@ class TX11Clipboard : public TDesktopClipboard {
 
   // All fetches of another program's content after one open of the
   // clipboard together take at most seconds (30 unless set); then they fail.
-  void LimitFetching(double seconds);
+  void LimitFetching(double seconds) override;
   // Why fetching another program's content failed since the last open ("" when
   // it did not, or the owner just refused a target): it stalled, took longer
   // than the limit, or offered more than 256 MiB. Fetches fail at once after.
-  const std::string& FetchFailure() const;
+  const std::string& FetchFailure() const override;
 
   // Largest property written or read in one piece; larger data goes INCR.
   std::size_t ChunkBytes() const;
