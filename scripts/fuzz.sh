@@ -67,7 +67,7 @@ for h in $harnesses; do
   # allocation beyond this is a finding, though it would fit the RSS limit.
   malloc=""
   case "$h" in
-    png_fuzzer | icon_fuzzer) malloc="-malloc_limit_mb=512" ;;
+    png_fuzzer | icon_fuzzer | bmp_fuzzer) malloc="-malloc_limit_mb=512" ;;
   esac
   fork=""
   [ "$workers" -gt 1 ] && fork="-fork=$workers"
