@@ -30,6 +30,9 @@ head -c 5000000 /dev/urandom | convert -size 2500x2000 -depth 8 gray:- "$work/no
 
 # Starts `animgraph copy FILE` and waits until it serves.
 start_copy() {
+  # Emptied first: the background start may truncate it only after the wait
+  # below has read the last copy's line.
+  : >"$work/copy.out"
   "$animgraph" copy --seconds 20 "$1" >"$work/copy.out" 2>"$work/copy.err" &
   copy_pid=$!
   pids="$pids $copy_pid"
