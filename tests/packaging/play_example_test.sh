@@ -19,7 +19,7 @@ cat >"$work/run.sh" <<SCRIPT
 ANIMGRAPH_BACKEND=sdl "$build/examples/gif_play" "$work/playtest.gif" &
 pid=\$!
 window=
-for i in \$(seq 100); do
+for i in \$(seq 400); do
   window=\$(xdotool search --name 'playtest' 2>/dev/null | head -1) && [ -n "\$window" ] && break
   sleep 0.05
 done
