@@ -16,7 +16,8 @@ struct StepName {
 };
 constexpr StepName kStepNames[] = {
     {"trim", opTrimTransparent}, {"diff", opDiffFrames},      {"drop", opDropRedundant},
-    {"pack", opPackColorTables}, {"reduce", opColorReduction},
+    {"pack", opPackColorTables}, {"reduce", opColorReduction}, {"merge", opMergeColors},
+    {"crop", opCropCleared},     {"codesize", opFitCodeSize},
 };
 
 std::string Percent(std::size_t after, std::size_t before) {

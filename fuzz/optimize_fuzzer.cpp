@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   TAnimgraph image;
   Load(image, baseline.Bytes().data(), baseline.Bytes().size());
-  const auto steps = static_cast<TOptimizeSteps>(size % 32 == 0 ? kAllOptimizeSteps : size % 32);
+  const auto steps = static_cast<TOptimizeSteps>(size % 256 == 0 ? kBestOptimizeSteps : size % 256);
   image.OptimizeAnimation(steps, rdNone);
   TMemoryStream saved;
   try {

@@ -62,10 +62,19 @@ enum TOptimizeStep : std::uint8_t {
   opDropRedundant = 2,
   opPackColorTables = 3,
   opColorReduction = 4,
+  // Beyond the classic five: table entries of one color become one entry.
+  opMergeColors = 5,
+  // Restore-to-background frames cropped where the cut-away strip would
+  // show the same either way.
+  opCropCleared = 6,
+  // Each frame's LZW code size follows the largest index its pixels use.
+  opFitCodeSize = 7,
 };
 using TOptimizeSteps = std::uint8_t;
 constexpr TOptimizeSteps OptimizeStepBit(TOptimizeStep step) { return static_cast<TOptimizeSteps>(1u << step); }
 inline constexpr TOptimizeSteps kAllOptimizeSteps = 0x1F;
+// Every step there is: what the optimize command does by default.
+inline constexpr TOptimizeSteps kBestOptimizeSteps = 0xFF;
 
 inline constexpr TColor kNoPaintBackground = clNone;
 
