@@ -378,6 +378,11 @@ void TAnimgraph::OptimizeAnimation(TOptimizeSteps steps, TReductionMethod method
       counter += count();
     }
     if (has(opCropCleared)) optimize::CropClearedFrames(*this);
+    if (has(opMergeColors)) {
+      // Last of the color work: the frames' transparent indices are settled.
+      optimize::GatherLocalTables(*this);
+      if (has(opPackColorTables)) GlobalColors().OptimizeOrder();
+    }
 
     counter += count();
 

@@ -23,6 +23,9 @@ int LoopPoint(const TAnimgraph& image);
 
 // Table entries of the same color become one entry, every table apart.
 void MergeDuplicateColors(TAnimgraph& image);
+// Local tables go into the global table when all colors fit it and the
+// tables' bytes shrink; each transparent frame takes an entry it does not show.
+void GatherLocalTables(TAnimgraph& image);
 // Restore-to-background frames are cropped to their content where the
 // strip cut away shows the same either way.
 void CropClearedFrames(TAnimgraph& image);

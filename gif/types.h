@@ -62,7 +62,8 @@ enum TOptimizeStep : std::uint8_t {
   opDropRedundant = 2,
   opPackColorTables = 3,
   opColorReduction = 4,
-  // Beyond the classic five: table entries of one color become one entry.
+  // Beyond the classic five: table entries of one color become one entry,
+  // and local tables go into the global one where that is smaller.
   opMergeColors = 5,
   // Restore-to-background frames cropped where the cut-away strip would
   // show the same either way.

@@ -6,12 +6,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "gif/document.h"
 #include "gif/graphic_control_extension.h"
+#include "render/painter.h"
 #include "tests/render/render_fixture.h"
+#include "tests/support/playback_watch.h"
 
 namespace animgraph::test {
 namespace {
@@ -66,6 +69,81 @@ TEST(OptimizeMerge, TransparentEntryIsNeverMerged) {
     image.OptimizeAnimation(kMerge, rdNone);
     EXPECT_THAT(PixelsOf(*image.Frames().FrameAt(0)), ElementsAreArray({0, 1, 2, 3}));
     EXPECT_EQ(image.Frames().FrameAt(0)->ControlExt()->TransparentIndex(), transparent);
+  }
+}
+
+// Two passes played over a gray screen, as the playback test plays them.
+std::vector<TShownPicture> Watch(TAnimgraph& image) {
+  auto target = FilledBitmap(image.Width(), image.Height(), 0x808080);
+  return WatchTwoPasses(image, *target,
+                        PaintFlagBit(pfThreaded) | PaintFlagBit(pfHonorTransparency) | PaintFlagBit(pfPlay) |
+                            PaintFlagBit(pfRepeat) | PaintFlagBit(pfRepeatForever) | PaintFlagBit(pfPaintDirect) |
+                            PaintFlagBit(pfWipeOnRepeat));
+}
+
+// An animation of two frames with local tables, one row showing every
+// entry: frame 0 white, red, then colors of its own; frame 1 red, a pixel
+// transparent through its index 1 (blue), then colors of its own.
+// globalColors: gray entries of the global table (0: none), background 0.
+// shared: both frames' own colors are the same.
+Bytes LocalTables(int globalColors, int localColors = 2, bool shared = false) {
+  GifBytes gif;
+  gif.Header(localColors, 1, globalColors > 0 ? 0x80 | (globalColors > 2 ? 7 : 0) : 0);
+  if (globalColors > 0) gif.Colors(globalColors);
+  int depth = 1;
+  while ((1 << depth) < localColors) ++depth;
+  const int flags = 0x80 | (depth - 1);
+  Bytes pixels;
+  for (int k = 0; k < localColors; ++k) pixels.push_back(static_cast<std::uint8_t>(k));
+  auto frame = [&](int control, std::initializer_list<int> first, int own) {
+    gif.Control(control, 5, 1).Descriptor(0, 0, localColors, 1, flags);
+    gif.Raw(first);
+    for (int k = 2; k < localColors; ++k) gif.Raw({k, own, 77});
+    gif.ImageData(std::max(depth, 2), pixels, localColors, 1);
+  };
+  frame(0x04, {255, 255, 255, 255, 0, 0}, 1);
+  frame(0x05, {255, 0, 0, 0, 0, 255}, shared ? 1 : 2);
+  return gif.Trailer().Get();
+}
+
+TEST(OptimizeGather, LocalTablesGoIntoTheGlobalOneAndPlayTheSame) {
+  TAnimgraph reference;
+  LoadInto(reference, LocalTables(2));
+  const std::vector<TShownPicture> before = Watch(reference);
+
+  TAnimgraph image;
+  LoadInto(image, LocalTables(2));
+  image.OptimizeAnimation(kMerge, rdNone);
+  for (int f = 0; f < 2; ++f) EXPECT_EQ(image.Frames().FrameAt(f)->LocalColors().Count(), 0) << f;
+  // Black (the background), white, red: the transparent frame takes an
+  // entry it does not show instead of a fourth.
+  EXPECT_EQ(image.GlobalColors().Count(), 3);
+  const TGIFSubImage& second = *image.Frames().FrameAt(1);
+  EXPECT_EQ(second.Pixels()[1], second.ControlExt()->TransparentIndex());
+  EXPECT_NE(second.Pixels()[0], second.ControlExt()->TransparentIndex());
+
+  TMemoryStream saved;
+  image.SaveToStream(saved);
+  TAnimgraph back;
+  LoadInto(back, saved.Bytes());
+  EXPECT_EQ(Watch(back), before);
+}
+
+TEST(OptimizeGather, TablesStayWhereOneTableWouldNotDo) {
+  struct Case {
+    const char* Name;
+    int GlobalColors, LocalColors;
+    bool Shared;
+  };
+  // Without a global table the painter's background is the system color, not
+  // a table entry (one table of 4 would do otherwise); the 511 colors the
+  // frames show do not fit one table.
+  for (const Case& c : {Case{"no global table", 0, 4, true}, Case{"too many colors", 2, 256, false}}) {
+    SCOPED_TRACE(c.Name);
+    TAnimgraph image;
+    LoadInto(image, LocalTables(c.GlobalColors, c.LocalColors, c.Shared));
+    image.OptimizeAnimation(kMerge, rdNone);
+    for (int f = 0; f < 2; ++f) EXPECT_EQ(image.Frames().FrameAt(f)->LocalColors().Count(), c.LocalColors) << f;
   }
 }
 
