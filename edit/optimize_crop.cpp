@@ -4,6 +4,7 @@
 // the strip showed the background already before the frame was drawn (in
 // every pass), or where the next frame paints over it opaquely anyway.
 
+#include <algorithm>
 #include <vector>
 
 #include "edit/optimize_steps.h"
@@ -34,15 +35,14 @@ bool IsOpaqueAt(TGIFSubImage& frame, int x, int y) {
 
 // The screen as background or not, one byte per pixel, changed by playing
 // frames the way the painter composes them.
+// Only the area frames cover is kept: the rest is background throughout.
 class TBackgroundMap {
  public:
-  TBackgroundMap(int width, int height)
-      : FWidth(width), FHeight(height), FBackground(static_cast<std::size_t>(width) * height, 1) {}
+  explicit TBackgroundMap(const TRect& area)
+      : FArea(area), FBackground(static_cast<std::size_t>(area.Width()) * area.Height(), 1) {}
 
-  bool At(int x, int y) const {
-    return FBackground[static_cast<std::size_t>(y) * FWidth + x] != 0;
-  }
-  bool Inside(int x, int y) const { return x >= 0 && y >= 0 && x < FWidth && y < FHeight; }
+  bool At(int x, int y) const { return FBackground[Offset(x, y)] != 0; }
+  bool Inside(int x, int y) const { return x >= FArea.Left && y >= FArea.Top && x < FArea.Right && y < FArea.Bottom; }
 
   void Play(TGIFSubImage& frame) {
     const std::uint8_t disposal = PlayedDisposal(frame);
@@ -52,7 +52,7 @@ class TBackgroundMap {
     for (int y = frame.Top(); y < frame.Top() + frame.Height(); ++y) {
       for (int x = frame.Left(); x < frame.Left() + frame.Width(); ++x) {
         if (!Inside(x, y)) continue;
-        std::uint8_t& cell = FBackground[static_cast<std::size_t>(y) * FWidth + x];
+        std::uint8_t& cell = FBackground[Offset(x, y)];
         if (disposal == dsRestoreBackground) {
           cell = 1;
         } else if (!frame.HasTransparency() || PixelAt(frame, x, y) != frame.ControlExt()->TransparentIndex()) {
@@ -65,7 +65,11 @@ class TBackgroundMap {
   bool operator==(const TBackgroundMap& o) const { return FBackground == o.FBackground; }
 
  private:
-  int FWidth, FHeight;
+  std::size_t Offset(int x, int y) const {
+    return static_cast<std::size_t>(y - FArea.Top) * FArea.Width() + (x - FArea.Left);
+  }
+
+  TRect FArea;
   std::vector<std::uint8_t> FBackground;
 };
 
@@ -89,8 +93,20 @@ void CropClearedFrames(TAnimgraph& image) {
   for (int f = 0; f < count; ++f) {
     if (IsCandidate(frames, f)) before[static_cast<std::size_t>(f)].assign(frames.FrameAt(f)->PixelCount(), 1);
   }
+  // The screen's size is a header's word: the map covers what the frames
+  // cover of it, and only while that stays near the pixels there are.
+  TRect area;
+  std::size_t pixels = 0;
+  for (int f = 0; f < count; ++f) {
+    area = area.Union(frames.FrameAt(f)->FrameBounds());
+    pixels += frames.FrameAt(f)->PixelCount();
+  }
+  area = TRect{std::max(area.Left, 0), std::max(area.Top, 0), std::min(area.Right, image.Width()),
+               std::min(area.Bottom, image.Height())};
+  if (area.IsEmpty() || static_cast<std::size_t>(area.Width()) * area.Height() > 4 * pixels) return;
+
   const int loopPoint = LoopPoint(image);
-  TBackgroundMap screen(image.Width(), image.Height());
+  TBackgroundMap screen(area);
   bool settled = false;
   for (int pass = 0; pass < kMaxPasses && !settled; ++pass) {
     const TBackgroundMap start = screen;
