@@ -17,7 +17,7 @@ struct StepName {
 constexpr StepName kStepNames[] = {
     {"trim", opTrimTransparent}, {"diff", opDiffFrames},      {"drop", opDropRedundant},
     {"pack", opPackColorTables}, {"reduce", opColorReduction}, {"merge", opMergeColors},
-    {"crop", opCropCleared},     {"codesize", opFitCodeSize},
+    {"crop", opCropCleared},     {"codesize", opFitCodeSize}, {"choose", opDiffWherePaying},
 };
 
 std::string Percent(std::size_t after, std::size_t before) {
@@ -29,8 +29,8 @@ std::string Percent(std::size_t after, std::size_t before) {
 
 }  // namespace
 
-std::optional<std::uint8_t> ParseOptimizeSteps(const std::string& list) {
-  std::uint8_t steps = 0;
+std::optional<TOptimizeSteps> ParseOptimizeSteps(const std::string& list) {
+  TOptimizeSteps steps = 0;
   if (list.empty()) return steps;
   std::size_t start = 0;
   while (start <= list.size()) {
@@ -50,7 +50,7 @@ std::optional<std::uint8_t> ParseOptimizeSteps(const std::string& list) {
   return steps;
 }
 
-int RunOptimize(const std::string& inName, const std::string& outName, std::uint8_t steps) {
+int RunOptimize(const std::string& inName, const std::string& outName, TOptimizeSteps steps) {
   TAnimgraph image;
   image.OnParseWarning = [&inName](TObject*, int, const std::string& message) {
     PrintError(inName, "warning: " + message);

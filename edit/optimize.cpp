@@ -352,7 +352,13 @@ void TAnimgraph::OptimizeAnimation(TOptimizeSteps steps, TReductionMethod method
         while (p > 0 && PlayedDisposal(*FFrames.FrameAt(p)) == dsRestorePrevious) --p;
         // Nor is a frame whose walk back passes the loop point: there the
         // later passes restore to the last frame's picture, not frame p's.
-        if (!(p < loopPoint && loopPoint <= b)) FFrames.FrameAt(b)->MaskUnchangedPixels(FFrames.FrameAt(p));
+        if (!(p < loopPoint && loopPoint <= b)) {
+          if (has(opDiffWherePaying)) {
+            optimize::MaskWherePaying(*FFrames.FrameAt(b), FFrames.FrameAt(p));
+          } else {
+            FFrames.FrameAt(b)->MaskUnchangedPixels(FFrames.FrameAt(p));
+          }
+        }
         progress();
       }
     } else {

@@ -26,6 +26,9 @@ void MergeDuplicateColors(TAnimgraph& image);
 // Local tables go into the global table when all colors fit it and the
 // tables' bytes shrink; each transparent frame takes an entry it does not show.
 void GatherLocalTables(TAnimgraph& image);
+// Masks the pixels of frame that repeat previous (as MaskUnchangedPixels
+// does) only when that encodes smaller than the frame as it is.
+void MaskWherePaying(TGIFSubImage& frame, TGIFSubImage* previous);
 // Restore-to-background frames are cropped to their content where the
 // strip cut away shows the same either way.
 void CropClearedFrames(TAnimgraph& image);

@@ -1,5 +1,6 @@
 // The steps beyond the classic five: merged table entries, cropped
-// restore-to-background frames, and code sizes that follow the pixels.
+// restore-to-background frames, code sizes that follow the pixels, and
+// diffs kept where they pay.
 // What each keeps of the playback is the playback test's; here, that each
 // does its work and refuses where the work would change the picture.
 
@@ -24,6 +25,8 @@ using ::testing::ElementsAreArray;
 constexpr TOptimizeSteps kMerge = OptimizeStepBit(opMergeColors);
 constexpr TOptimizeSteps kCrop = OptimizeStepBit(opCropCleared);
 constexpr TOptimizeSteps kFit = OptimizeStepBit(opFitCodeSize);
+constexpr TOptimizeSteps kDiff = OptimizeStepBit(opDiffFrames);
+constexpr TOptimizeSteps kChoose = OptimizeStepBit(opDiffWherePaying);
 
 std::vector<int> PixelsOf(const TGIFSubImage& frame) {
   return std::vector<int>(frame.Pixels(), frame.Pixels() + frame.PixelCount());
@@ -188,6 +191,38 @@ TEST(OptimizeCrop, ClearedFrameIsCroppedOnlyWhereTheStripShowsTheSame) {
     image.OptimizeAnimation(kCrop, rdNone);
     EXPECT_EQ(image.Frames().FrameAt(2)->FrameBounds(), c.Expected);
   }
+}
+
+TEST(OptimizeChoose, DiffIsKeptOnlyWhereItEncodesSmaller) {
+  // Frame 1 is fresh noise, a quarter of it the same as frame 0's by chance:
+  // masking that adds a fifth value to the noise and a fifth entry to the
+  // table, so it does not pay. Frame 2 repeats frame 1 whole: masked, it is
+  // nothing.
+  std::vector<int> noise(256), changed(256);
+  unsigned seed = 7;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>(seed >> 16) % 4;
+  };
+  for (int& p : noise) p = next();
+  for (int& p : changed) p = next();
+  const Bytes gif = MakeAnimation(16, 16, {{0, 0, 16, 16, noise, 1, 5}, {0, 0, 16, 16, changed, 1, 5}, {0, 0, 16, 16, changed, 1, 5}});
+  TAnimgraph always;
+  LoadInto(always, gif);
+  always.OptimizeAnimation(kDiff, rdNone);
+  EXPECT_TRUE(always.Frames().FrameAt(1)->HasTransparency());
+
+  TAnimgraph chosen;
+  LoadInto(chosen, gif);
+  chosen.OptimizeAnimation(kDiff | kChoose, rdNone);
+  const TGIFSubImage& kept = *chosen.Frames().FrameAt(1);
+  EXPECT_FALSE(kept.HasTransparency());
+  EXPECT_THAT(PixelsOf(kept), ElementsAreArray(changed));
+  const TGIFSubImage& masked = *chosen.Frames().FrameAt(2);
+  ASSERT_TRUE(masked.HasTransparency());
+  EXPECT_THAT(PixelsOf(masked), ::testing::Each(static_cast<int>(masked.ControlExt()->TransparentIndex())));
+  // The entry masking took for frame 1 went back out; frame 2's is the only one.
+  EXPECT_EQ(chosen.GlobalColors().Count(), 5);
 }
 
 TEST(OptimizeCodeSize, FollowsTheLargestIndexOnlyWhenOptimizing) {
