@@ -16,13 +16,6 @@
 namespace animgraph::optimize {
 namespace {
 
-int TableBytes(int count) {
-  if (count <= 0) return 0;
-  int depth = 1;
-  while ((1 << depth) < count) ++depth;
-  return 3 << depth;
-}
-
 // The image data bytes of the frame's pixels as the writer would code them,
 // cropped as trimming would crop them.
 std::size_t EncodedSize(const TGIFSubImage& frame) {

@@ -11,22 +11,6 @@
 #include "gif/graphic_control_extension.h"
 
 namespace animgraph::optimize {
-namespace {
-
-std::uint32_t Key(const TGIFColor& c) {
-  return static_cast<std::uint32_t>(c.Red) << 16 | static_cast<std::uint32_t>(c.Green) << 8 | c.Blue;
-}
-
-// Bytes a table of count entries takes in the stream.
-int TableBytes(int count) {
-  if (count <= 0) return 0;
-  int depth = 1;
-  while ((1 << depth) < count) ++depth;
-  return 3 << depth;
-}
-
-}  // namespace
-
 void GatherLocalTables(TAnimgraph& image) {
   TAnimgraphList& frames = image.Frames();
   TGIFColorMap& global = image.GlobalColors();
@@ -38,7 +22,7 @@ void GatherLocalTables(TAnimgraph& image) {
   std::vector<TGIFColor> colors;
   std::unordered_map<std::uint32_t, int> indexOf;
   auto add = [&](const TGIFColor& c) {
-    auto [at, added] = indexOf.emplace(Key(c), static_cast<int>(colors.size()));
+    auto [at, added] = indexOf.emplace(ColorKey(c), static_cast<int>(colors.size()));
     if (added) colors.push_back(c);
     return at->second;
   };
@@ -83,7 +67,7 @@ void GatherLocalTables(TAnimgraph& image) {
     const std::array<bool, kMaxColors>& used = shown[static_cast<std::size_t>(f)];
     const int transparent = frame.ControlExt()->TransparentIndex();
     for (int k = 0; k < table.Count(); ++k) {
-      if (used[static_cast<std::size_t>(k)] && k != transparent) taken[static_cast<std::size_t>(indexOf[Key(table.Entry(k))])] = true;
+      if (used[static_cast<std::size_t>(k)] && k != transparent) taken[static_cast<std::size_t>(indexOf[ColorKey(table.Entry(k))])] = true;
     }
     int free = -1;
     for (int n = 0; n < static_cast<int>(colors.size()) && free < 0; ++n)
@@ -110,7 +94,7 @@ void GatherLocalTables(TAnimgraph& image) {
     map.fill(0);
     const std::array<bool, kMaxColors>& used = shown[static_cast<std::size_t>(f)];
     for (int k = 0; k < table.Count(); ++k) {
-      if (used[static_cast<std::size_t>(k)]) map[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(indexOf[Key(table.Entry(k))]);
+      if (used[static_cast<std::size_t>(k)]) map[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(indexOf[ColorKey(table.Entry(k))]);
     }
     if (frame.HasTransparency()) {
       map[frame.ControlExt()->TransparentIndex()] = static_cast<std::uint8_t>(transparentOf[static_cast<std::size_t>(f)]);

@@ -12,10 +12,6 @@
 namespace animgraph::optimize {
 namespace {
 
-std::uint32_t Key(const TGIFColor& c) {
-  return static_cast<std::uint32_t>(c.Red) << 16 | static_cast<std::uint32_t>(c.Green) << 8 | c.Blue;
-}
-
 // A transparent index draws nothing, and the opaque pixels of its color
 // must not become transparent: such an entry neither takes nor gives pixels.
 void MergeTable(TAnimgraph& image, TGIFColorMap& table) {
@@ -35,7 +31,7 @@ void MergeTable(TAnimgraph& image, TGIFColorMap& table) {
   bool merged = false;
   for (int k = 0; k < count; ++k) {
     if (keep[static_cast<std::size_t>(k)]) continue;
-    auto [at, added] = first.emplace(Key(table.Entry(k)), k);
+    auto [at, added] = first.emplace(ColorKey(table.Entry(k)), k);
     if (!added) {
       map[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(at->second);
       merged = true;

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "gif/color_map.h"
+
 namespace animgraph {
 
 class TAnimgraph;
@@ -20,6 +22,18 @@ std::uint8_t PlayedDisposal(const TGIFSubImage& frame);
 const TGIFAppExtNSLoop* FirstLoop(const TAnimgraph& image, int* frameIndex = nullptr);
 // The frame later passes start at: the frame of the first looping extension.
 int LoopPoint(const TAnimgraph& image);
+
+// A color as one number, to look colors up by.
+inline std::uint32_t ColorKey(const TGIFColor& c) {
+  return static_cast<std::uint32_t>(c.Red) << 16 | static_cast<std::uint32_t>(c.Green) << 8 | c.Blue;
+}
+// Bytes a table of count entries takes in the stream (0 for none).
+inline int TableBytes(int count) {
+  if (count <= 0) return 0;
+  int depth = 1;
+  while ((1 << depth) < count) ++depth;
+  return 3 << depth;
+}
 
 // Table entries of the same color become one entry, every table apart.
 void MergeDuplicateColors(TAnimgraph& image);
