@@ -76,7 +76,7 @@ make_screen
 make_cartoon
 make_photo
 
-printf '%-20s %10s %10s %12s %12s %10s\n' file input animgraph "gifsicle-O2" "gifsicle-O3" "vs -O2"
+printf '%-20s %10s %10s %12s %12s %10s %10s\n' file input animgraph "gifsicle-O2" "gifsicle-O3" "vs -O2" "vs -O3"
 for gif in "$out/screen-recording.gif" "$out/cartoon.gif" "$out/photo-pan.gif"; do
   name=$(basename "$gif" .gif)
   "$animgraph" optimize "$gif" "$out/$name.animgraph.gif" >/dev/null
@@ -87,5 +87,6 @@ for gif in "$out/screen-recording.gif" "$out/cartoon.gif" "$out/photo-pan.gif"; 
   o2=$(stat -c %s "$out/$name.O2.gif")
   o3=$(stat -c %s "$out/$name.O3.gif")
   ratio=$(awk -v a="$ours" -v b="$o2" 'BEGIN { printf "%+.1f%%", (a / b - 1) * 100 }')
-  printf '%-20s %10d %10d %12d %12d %10s\n' "$name" "$input" "$ours" "$o2" "$o3" "$ratio"
+  ratio3=$(awk -v a="$ours" -v b="$o3" 'BEGIN { printf "%+.1f%%", (a / b - 1) * 100 }')
+  printf '%-20s %10d %10d %12d %12d %10s %10s\n' "$name" "$input" "$ours" "$o2" "$o3" "$ratio" "$ratio3"
 done

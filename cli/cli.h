@@ -20,7 +20,7 @@ int RunInfo(const std::string& fileName, bool json);
 int RunRecode(const std::string& inName, const std::string& outName, bool rle);
 // Loads IN, optimizes it by steps (reduction none), saves it LZW-coded to
 // OUT and prints both sizes.
-int RunOptimize(const std::string& inName, const std::string& outName, std::uint8_t steps);
+int RunOptimize(const std::string& inName, const std::string& outName, TOptimizeSteps steps);
 
 struct ConvertOptions {
   TReductionMethod Method = rdOctree;
@@ -64,7 +64,7 @@ std::optional<TColor> ParseHexColor(const std::string& text);
 
 // The optimization steps named in a comma-separated list of trim, diff,
 // drop, pack and reduce; none when a name is unknown.
-std::optional<std::uint8_t> ParseOptimizeSteps(const std::string& list);
+std::optional<TOptimizeSteps> ParseOptimizeSteps(const std::string& list);
 
 // The name of standard input or output wherever a command takes a file.
 inline constexpr const char* kStandardStream = "-";

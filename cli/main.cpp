@@ -29,18 +29,20 @@ int main(int argc, char** argv) {
   recode->add_option("IN", inFile, "GIF file to read")->required();
   recode->add_option("OUT", outFile, "GIF file to write (replaced only when the save succeeds)")->required();
 
-  std::string steps = "trim,diff,drop,pack,reduce";
+  std::string steps = "trim,diff,drop,pack,reduce,merge,crop,codesize,choose";
   std::string optimizeIn, optimizeOut;
   CLI::App* optimize = app.add_subcommand("optimize", "Load IN, shrink the animation and save it to OUT");
   optimize
       ->add_option("--steps", steps,
                    "Comma-separated steps: trim (crop transparent frames), diff (unchanged pixels transparent),\n"
-                   "drop (what playback does not need), pack (sort and shorten color tables), reduce")
+                   "drop (what playback does not need), pack (sort and shorten color tables), reduce,\n"
+                   "merge (one entry per color), crop (cleared frames where safe), codesize (by the pixels),\n"
+                   "choose (diff only where it encodes smaller)")
       ->check(CLI::Validator(
           [](std::string& text) {
-            return animgraph::cli::ParseOptimizeSteps(text) ? std::string()
-                                                            : "wants names of trim, diff, drop, pack, reduce, not '" +
-                                                                  text + "'";
+            return animgraph::cli::ParseOptimizeSteps(text)
+                       ? std::string()
+                       : "wants names of trim, diff, drop, pack, reduce, merge, crop, codesize, choose, not '" + text + "'";
           },
           "LIST"))
       ->capture_default_str();

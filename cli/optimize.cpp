@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "cli/cli.h"
 #include "gif/document.h"
@@ -15,7 +16,8 @@ struct StepName {
 };
 constexpr StepName kStepNames[] = {
     {"trim", opTrimTransparent}, {"diff", opDiffFrames},      {"drop", opDropRedundant},
-    {"pack", opPackColorTables}, {"reduce", opColorReduction},
+    {"pack", opPackColorTables}, {"reduce", opColorReduction}, {"merge", opMergeColors},
+    {"crop", opCropCleared},     {"codesize", opFitCodeSize}, {"choose", opDiffWherePaying},
 };
 
 std::string Percent(std::size_t after, std::size_t before) {
@@ -27,8 +29,8 @@ std::string Percent(std::size_t after, std::size_t before) {
 
 }  // namespace
 
-std::optional<std::uint8_t> ParseOptimizeSteps(const std::string& list) {
-  std::uint8_t steps = 0;
+std::optional<TOptimizeSteps> ParseOptimizeSteps(const std::string& list) {
+  TOptimizeSteps steps = 0;
   if (list.empty()) return steps;
   std::size_t start = 0;
   while (start <= list.size()) {
@@ -48,7 +50,7 @@ std::optional<std::uint8_t> ParseOptimizeSteps(const std::string& list) {
   return steps;
 }
 
-int RunOptimize(const std::string& inName, const std::string& outName, std::uint8_t steps) {
+int RunOptimize(const std::string& inName, const std::string& outName, TOptimizeSteps steps) {
   TAnimgraph image;
   image.OnParseWarning = [&inName](TObject*, int, const std::string& message) {
     PrintError(inName, "warning: " + message);
@@ -71,12 +73,19 @@ int RunOptimize(const std::string& inName, const std::string& outName, std::uint
     PrintError(outName, CurrentExceptionMessage());
     return 1;
   }
-  if (!WriteOutput(outName, encoded.Bytes())) return 1;
+  // A result that is not smaller is worth nothing: the input goes out as it
+  // came, byte for byte.
+  const std::size_t before = input.Bytes().size();
+  const bool unchanged = encoded.Bytes().size() >= before;
+  const std::vector<std::uint8_t>& written = unchanged ? input.Bytes() : encoded.Bytes();
+  if (!WriteOutput(outName, written)) return 1;
 
-  const std::size_t before = input.Bytes().size(), after = encoded.Bytes().size();
+  const std::size_t after = written.size();
   // The sizes must not mix with a GIF written to standard output.
   std::ostream& report = outName == kStandardStream ? std::cerr : std::cout;
-  report << inName << ": " << before << " bytes\n" << outName << ": " << after << " bytes" << Percent(after, before) << '\n';
+  report << inName << ": " << before << " bytes\n" << outName << ": " << after << " bytes" << Percent(after, before);
+  if (unchanged) report << ", input kept: optimizing gave " << encoded.Bytes().size() << " bytes";
+  report << '\n';
   return 0;
 }
 

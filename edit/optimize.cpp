@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 
+#include "edit/optimize_steps.h"
 #include "gif/application_extension.h"
 #include "gif/document.h"
 #include "errors/error.h"
@@ -20,6 +21,10 @@ namespace animgraph {
 
 namespace {
 
+using optimize::FirstLoop;
+using optimize::LoopPoint;
+using optimize::PlayedDisposal;
+
 std::uint8_t RoundedPercent(std::int64_t part, std::int64_t whole) {
   if (whole <= 0) return 100;
   std::int64_t percent = (part * 200 + whole) / (2 * whole);
@@ -27,19 +32,6 @@ std::uint8_t RoundedPercent(std::int64_t part, std::int64_t whole) {
 }
 
 bool IsKeep(std::uint8_t disposal) { return disposal == dsUnspecified || disposal == dsKeep; }
-
-// The disposal the painter applies: the last control block in front of the
-// frame decides, none means keep.
-std::uint8_t PlayedDisposal(const TGIFSubImage& frame) {
-  std::uint8_t disposal = dsKeep;
-  const TGIFExtensionList& list = frame.Extensions();
-  for (int e = 0; e < list.ItemCount(); ++e) {
-    if (auto* control = dynamic_cast<const TGIFGraphicControlExtension*>(list.ExtensionAt(e))) {
-      disposal = control->FrameDisposal();
-    }
-  }
-  return disposal;
-}
 
 // The delay the painter waits after the frame, in units.
 int PlayedDelay(const TGIFSubImage& frame) {
@@ -57,28 +49,6 @@ bool Intersect(const TRect& a, const TRect& b, TRect& out) {
   out =
       TRect{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right), std::min(a.Bottom, b.Bottom)};
   return !out.IsEmpty();
-}
-
-// The looping extension playback follows: the first in frame order.
-const TGIFAppExtNSLoop* FirstLoop(const TAnimgraph& image, int* frameIndex = nullptr) {
-  const TAnimgraphList& frames = image.Frames();
-  for (int f = 0; f < frames.ItemCount(); ++f) {
-    const TGIFExtensionList& list = frames.FrameAt(f)->Extensions();
-    for (int e = 0; e < list.ItemCount(); ++e) {
-      if (auto* loop = dynamic_cast<const TGIFAppExtNSLoop*>(list.ExtensionAt(e))) {
-        if (frameIndex != nullptr) *frameIndex = f;
-        return loop;
-      }
-    }
-  }
-  return nullptr;
-}
-
-// The frame later passes start at: the painter loops back to the frame of
-// the first looping extension.
-int LoopPoint(const TAnimgraph& image) {
-  int index = 0;
-  return FirstLoop(image, &index) != nullptr ? index : 0;
 }
 
 // Every pixel of a transparent frame is its transparent index.
@@ -178,8 +148,19 @@ void TGIFSubImage::TrimToContent() {
   // The area a restore-to-background frame clears is its own rectangle:
   // cropping it would leave the rest on screen.
   if (PlayedDisposal(*this) == dsRestoreBackground) return;
-  const std::uint8_t t = FControlExt->TransparentIndex();
+  const TRect content = ContentBounds();
+  if (content.IsEmpty()) {
+    Reset();
+    return;
+  }
+  CropTo(content);
+}
+
+TRect TGIFSubImage::ContentBounds() const {
+  if (IsEmpty()) return TRect{};
   const int width = Width(), height = Height();
+  if (!FHasTransparency) return TRect{0, 0, width, height};
+  const std::uint8_t t = FControlExt->TransparentIndex();
   const std::uint8_t* pixels = FPixels.get();
   auto at = [&](int x, int y) { return pixels[static_cast<std::size_t>(y) * width + x]; };
   auto columnHasContent = [&](int x) {
@@ -190,10 +171,7 @@ void TGIFSubImage::TrimToContent() {
 
   int left = 0;
   while (left < width && !columnHasContent(left)) ++left;
-  if (left == width) {
-    Reset();
-    return;
-  }
+  if (left == width) return TRect{};
   int right = width - 1;
   while (right > left && !columnHasContent(right)) --right;
   auto rowHasContent = [&](int y) {
@@ -205,20 +183,25 @@ void TGIFSubImage::TrimToContent() {
   while (!rowHasContent(top)) ++top;  // a column has content, so some row does
   int bottom = height - 1;
   while (bottom > top && !rowHasContent(bottom)) --bottom;
+  return TRect{left, top, right + 1, bottom + 1};
+}
 
-  const int newWidth = right - left + 1, newHeight = bottom - top + 1;
-  if (newWidth == width && newHeight == height) return;
+void TGIFSubImage::CropTo(const TRect& rect) {
+  const int width = Width();
+  const int newWidth = rect.Width(), newHeight = rect.Height();
+  if (newWidth == width && newHeight == Height()) return;
   const std::size_t count = static_cast<std::size_t>(newWidth) * newHeight;
   auto cropped = std::make_unique<std::uint8_t[]>(count);
   for (int y = 0; y < newHeight; ++y) {
     std::memcpy(cropped.get() + static_cast<std::size_t>(y) * newWidth,
-                pixels + static_cast<std::size_t>(top + y) * width + left, static_cast<std::size_t>(newWidth));
+                FPixels.get() + static_cast<std::size_t>(rect.Top + y) * width + rect.Left,
+                static_cast<std::size_t>(newWidth));
   }
   FPixels = std::move(cropped);
   FPixelCount = count;
   // Inside the old rectangle, so the logical screen holds it as it is.
-  FDescriptor.ImageLeft = static_cast<std::uint16_t>(FDescriptor.ImageLeft + left);
-  FDescriptor.ImageTop = static_cast<std::uint16_t>(FDescriptor.ImageTop + top);
+  FDescriptor.ImageLeft = static_cast<std::uint16_t>(FDescriptor.ImageLeft + rect.Left);
+  FDescriptor.ImageTop = static_cast<std::uint16_t>(FDescriptor.ImageTop + rect.Top);
   FDescriptor.ImageWidth = static_cast<std::uint16_t>(newWidth);
   FDescriptor.ImageHeight = static_cast<std::uint16_t>(newHeight);
   DropCachedBitmap();
@@ -311,6 +294,9 @@ void TAnimgraph::OptimizeAnimation(TOptimizeSteps steps, TReductionMethod method
     };
     auto count = [this] { return FFrames.ItemCount(); };
 
+    // Before packing, which then drops the entries merging left unused.
+    if (has(opMergeColors)) optimize::MergeDuplicateColors(*this);
+
     if (has(opPackColorTables)) {
       if (GlobalColors().Count() > 0) GlobalColors().OptimizeOrder();
       for (int i = 0; i < count(); ++i) {
@@ -366,7 +352,13 @@ void TAnimgraph::OptimizeAnimation(TOptimizeSteps steps, TReductionMethod method
         while (p > 0 && PlayedDisposal(*FFrames.FrameAt(p)) == dsRestorePrevious) --p;
         // Nor is a frame whose walk back passes the loop point: there the
         // later passes restore to the last frame's picture, not frame p's.
-        if (!(p < loopPoint && loopPoint <= b)) FFrames.FrameAt(b)->MaskUnchangedPixels(FFrames.FrameAt(p));
+        if (!(p < loopPoint && loopPoint <= b)) {
+          if (has(opDiffWherePaying)) {
+            optimize::MaskWherePaying(*FFrames.FrameAt(b), FFrames.FrameAt(p));
+          } else {
+            FFrames.FrameAt(b)->MaskUnchangedPixels(FFrames.FrameAt(p));
+          }
+        }
         progress();
       }
     } else {
@@ -390,6 +382,12 @@ void TAnimgraph::OptimizeAnimation(TOptimizeSteps steps, TReductionMethod method
       }
     } else {
       counter += count();
+    }
+    if (has(opCropCleared)) optimize::CropClearedFrames(*this);
+    if (has(opMergeColors)) {
+      // Last of the color work: the frames' transparent indices are settled.
+      optimize::GatherLocalTables(*this);
+      if (has(opPackColorTables)) GlobalColors().OptimizeOrder();
     }
 
     counter += count();
@@ -429,6 +427,8 @@ void TAnimgraph::OptimizeAnimation(TOptimizeSteps steps, TReductionMethod method
       }
       progress();
     }
+
+    if (has(opFitCodeSize)) CodeSizeByContent = true;
 
     if (!has(opDropRedundant) && has(opColorReduction) && method == rdCustomPalette) {
       RaiseGIFError(sInvalidReductionMethod);

@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   TAnimgraph image;
   Load(image, baseline.Bytes().data(), baseline.Bytes().size());
-  const auto steps = static_cast<TOptimizeSteps>(size % 32 == 0 ? kAllOptimizeSteps : size % 32);
+  const auto steps = static_cast<TOptimizeSteps>(size % 512 == 0 ? kBestOptimizeSteps : size % 512);
   image.OptimizeAnimation(steps, rdNone);
   TMemoryStream saved;
   try {
@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // document without frames has no version to write.
     if (image.Frames().ItemCount() == 0) return 0;
     // It saved before; optimizing keeps a frame and what the frames need.
-    std::fprintf(stderr, "optimize_fuzzer: steps 0x%02x: save failed: %s\n", steps, e.what());
+    std::fprintf(stderr, "optimize_fuzzer: steps 0x%03x: save failed: %s\n", steps, e.what());
     std::abort();
   }
   TAnimgraph optimized;
@@ -107,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     same = s.Picture == expected[i].Picture && (still || s.Units == expected[i].Units);
   }
   if (!same) {
-    std::fprintf(stderr, "optimize_fuzzer: steps 0x%02x change what plays (%zu pictures, %zu before)\n", steps,
+    std::fprintf(stderr, "optimize_fuzzer: steps 0x%03x change what plays (%zu pictures, %zu before)\n", steps,
                  shown.size(), expected.size());
     std::abort();
   }

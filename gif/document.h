@@ -158,6 +158,10 @@ class TAnimgraph : public TGraphic {
   int ReductionBits;
   TDitherKind DitherKind;
   TEncodingKind EncodingKind;
+  // Frames are written with the smallest LZW code size their pixels allow
+  // (at least 2) instead of their table's depth. Set by the code size step
+  // of OptimizeAnimation.
+  bool CodeSizeByContent = false;
   TThreadPriority PainterPriority;
   int PlaybackSpeed;
   int ForcedFrame = -1;

@@ -195,6 +195,13 @@ void TGIFSubImage::EncodeImageData(TStream& stream) {
     }
     colorCount = 1 << bitsPerPixel;
   }
+  if (FOwnerImage != nullptr && FOwnerImage->CodeSizeByContent && FPixelCount > 0) {
+    // The count stays the table's, so a stray index is still refused.
+    const std::uint8_t largest = *std::max_element(FPixels.get(), FPixels.get() + FPixelCount);
+    int needed = 2;
+    while ((1 << needed) <= largest) ++needed;
+    bitsPerPixel = std::min(bitsPerPixel, needed);
+  }
   TEncodingKind kind = FOwnerImage != nullptr ? FOwnerImage->EncodingKind : enLZW;
   EncodeLZWData(stream, kind, bitsPerPixel, colorCount, FPixels.get(), IsInterlaced(), Width(), Height());
 }

@@ -110,6 +110,11 @@ class TGIFSubImage : public TGIFItem {
   // Crops a transparent frame to the pixels that are not transparent; a frame
   // of nothing but transparent pixels is reset.
   void TrimToContent();
+  // The smallest rectangle, in the frame's own coordinates, that holds every
+  // pixel which is not transparent; empty when there is none.
+  TRect ContentBounds() const;
+  // Keeps only the pixels inside rect (frame coordinates, within the frame).
+  void CropTo(const TRect& rect);
   // Pixels that show what previous left on screen become transparent.
   void MaskUnchangedPixels(TGIFSubImage* previous);
   // The effective table has room for one more (transparent) entry.

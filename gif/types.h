@@ -54,18 +54,32 @@ enum TDitherKind : std::uint8_t {
   dtBurkes = 6,
 };
 
-// The steps of an animation's optimization; a set of them is one byte, bit n
-// standing for the step of ordinal n.
+// The steps of an animation's optimization; in a set of them bit n stands
+// for the step of ordinal n.
 enum TOptimizeStep : std::uint8_t {
   opTrimTransparent = 0,
   opDiffFrames = 1,
   opDropRedundant = 2,
   opPackColorTables = 3,
   opColorReduction = 4,
+  // Beyond the classic five: table entries of one color become one entry,
+  // and local tables go into the global one where that is smaller.
+  opMergeColors = 5,
+  // Restore-to-background frames cropped where the cut-away strip would
+  // show the same either way.
+  opCropCleared = 6,
+  // Each frame's LZW code size follows the largest index its pixels use.
+  opFitCodeSize = 7,
+  // The diff kept for a frame only where it encodes smaller than the frame
+  // as it is.
+  opDiffWherePaying = 8,
 };
-using TOptimizeSteps = std::uint8_t;
+// The classic five fit the low byte; the steps beyond them need a second.
+using TOptimizeSteps = std::uint16_t;
 constexpr TOptimizeSteps OptimizeStepBit(TOptimizeStep step) { return static_cast<TOptimizeSteps>(1u << step); }
 inline constexpr TOptimizeSteps kAllOptimizeSteps = 0x1F;
+// Every step there is: what the optimize command does by default.
+inline constexpr TOptimizeSteps kBestOptimizeSteps = 0x1FF;
 
 inline constexpr TColor kNoPaintBackground = clNone;
 

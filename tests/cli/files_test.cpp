@@ -116,7 +116,9 @@ TEST(CliFiles, StandardOutputTakesTheGifAlone) {
   const Case cases[] = {
       {"recode \"$GIF\" -", true},
       {"cat \"$GIF\" | \"$CLI\" recode - -", true},
-      {"optimize --steps '' \"$GIF\" -", true},  // the sizes go to stderr
+      // The sizes go to stderr; the GIF is the input itself when
+      // re-encoding it would not make it smaller.
+      {"optimize --steps '' \"$GIF\" -", false},
       {"convert \"$GIF\" -", false},
   };
   for (const Case& c : cases) {

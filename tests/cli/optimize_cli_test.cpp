@@ -97,6 +97,21 @@ TEST(CliOptimize, StepsChooseWhatIsDone) {
   EXPECT_EQ(json::parse(RunCli({"info", "--json", out}).out)["frames"][0]["extensions"], json::array());
 }
 
+// Re-encoded without any step this file grows (2913 to 2941 bytes): what
+// goes out is the input itself, and the report says so. With every step
+// it is never larger either.
+TEST(CliOptimize, NeverWritesALargerFile) {
+  TempDir dir;
+  const std::string in = kCorpus + "animated-red-blue.gif", out = (dir / "out.gif").string();
+  RunResult plain = RunCli({"optimize", "--steps", "", in, out});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_TRUE(ReadFile(out) == ReadFile(in));
+  EXPECT_NE(plain.out.find("input kept"), std::string::npos) << plain.out;
+
+  ASSERT_EQ(RunCli({"optimize", in, out}).status, 0);
+  EXPECT_LE(fs::file_size(out), fs::file_size(in));
+}
+
 TEST(CliOptimize, FailuresNameTheFileAndExitNonZero) {
   TempDir dir;
   const std::string out = (dir / "out.gif").string();

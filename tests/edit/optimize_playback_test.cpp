@@ -123,6 +123,26 @@ const std::vector<Case>& Cases() {
        {{0, 0, 6, 4, Px("WWWWWW" "WWWWWW" "WWWWWW" "WWWWWW"), 1, 5},
         {0, 0, 1, 1, Px("R"), 1, 5, G},
         {0, 0, 6, 4, Px("RWWWWW" "WWGWWW" "WWWWWW" "WWWWWB"), 1, 5}}},
+      // A sprite cleared after each frame over a cleared screen: the
+      // transparent border around it shows the background in every pass.
+      {"SpriteClearedOverTheBackground", 6, 4,
+       {{0, 0, 6, 4, Px("WWWWWW" "WWWWWW" "WWWWWW" "WWWWWW"), 2, 5, W},
+        {0, 0, 6, 4, Px("WWWWWW" "WRRWWW" "WRRWWW" "WWWWWW"), 2, 5, W},
+        {0, 0, 6, 4, Px("WWWWWW" "WWWGGW" "WWWGGW" "WWWWWW"), 2, 5, W}}},
+      // The strip frame 2 would cut away shows frame 1's red, which its
+      // clearing removes: cropping would leave it on screen.
+      {"ClearedFrameOverAKeptOne", 6, 4,
+       {{0, 0, 6, 4, Px("WWWWWW" "WWWWWW" "WWWWWW" "WWWWWW"), 1, 5},
+        {0, 0, 2, 2, Px("RRRR"), 1, 5},
+        {0, 0, 6, 4, Px("BBBBBB" "BBBBBB" "BBBGGB" "BBBBBB"), 2, 5, B},
+        {5, 3, 1, 1, Px("G"), 1, 5}}},
+      // What frame 2 would leave of frame 1's red row is painted over by
+      // frame 3; the rest of its strip shows the cleared screen.
+      {"ClearedFramePaintedOverByTheNext", 6, 4,
+       {{0, 0, 6, 4, Px("WWWWWW" "WWWWWW" "WWWWWW" "WWWWWW"), 2, 5},
+        {0, 0, 6, 1, Px("RRRRRR"), 1, 5},
+        {0, 0, 6, 4, Px("BBBBBB" "BBBBBB" "BBBGGB" "BBBBBB"), 2, 5, B},
+        {0, 0, 6, 2, Px("GGGGGG" "GGGGGG"), 1, 5}}},
       {"UnusedTransparencyAndFramesWithoutControl", 6, 4,
        {{0, 0, 6, 4, Px("WWWWWW" "WBBWWW" "WWWWWW" "WWWWWW"), 1, 5, G},
         {2, 1, 3, 2, Px("BBRWWW"), 0, 0, -1, false},
@@ -143,7 +163,7 @@ TEST_P(OptimizeKeepsPlayback, SameAfterEveryStepSet) {
   const std::vector<Shown> expected = Watch(reference);
   const bool stillBefore = reference.Frames().ItemCount() == 1;
 
-  for (int steps = 0; steps <= kAllOptimizeSteps; ++steps) {
+  for (int steps = 0; steps <= kBestOptimizeSteps; ++steps) {
     SCOPED_TRACE("steps 0x" + std::to_string(steps));
     TAnimgraph image;
     LoadInto(image, original);

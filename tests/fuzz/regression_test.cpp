@@ -123,7 +123,7 @@ TEST(FuzzRegression, OptimizingKeepsWhatTheseFilesShow) {
     WatchedImage reference;
     ASSERT_EQ(reference.Load(saved), "");
     const std::vector<TShownPicture> before = watch(reference.Image);
-    for (int steps = 1; steps <= kAllOptimizeSteps; ++steps) {
+    for (int steps = 1; steps <= kBestOptimizeSteps; ++steps) {
       SCOPED_TRACE(steps);
       WatchedImage image;
       ASSERT_EQ(image.Load(saved), "");

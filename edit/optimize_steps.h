@@ -1,0 +1,51 @@
+#pragma once
+
+// What the optimizer's steps share: how playback reads a frame, and the
+// steps that live in files of their own. Internal to the library.
+
+#include <cstdint>
+
+#include "gif/color_map.h"
+
+namespace animgraph {
+
+class TAnimgraph;
+class TGIFSubImage;
+class TGIFAppExtNSLoop;
+
+namespace optimize {
+
+// The disposal the painter applies: the last control block in front of the
+// frame decides, none means keep.
+std::uint8_t PlayedDisposal(const TGIFSubImage& frame);
+// The looping extension playback follows: the first in frame order.
+const TGIFAppExtNSLoop* FirstLoop(const TAnimgraph& image, int* frameIndex = nullptr);
+// The frame later passes start at: the frame of the first looping extension.
+int LoopPoint(const TAnimgraph& image);
+
+// A color as one number, to look colors up by.
+inline std::uint32_t ColorKey(const TGIFColor& c) {
+  return static_cast<std::uint32_t>(c.Red) << 16 | static_cast<std::uint32_t>(c.Green) << 8 | c.Blue;
+}
+// Bytes a table of count entries takes in the stream (0 for none).
+inline int TableBytes(int count) {
+  if (count <= 0) return 0;
+  int depth = 1;
+  while ((1 << depth) < count) ++depth;
+  return 3 << depth;
+}
+
+// Table entries of the same color become one entry, every table apart.
+void MergeDuplicateColors(TAnimgraph& image);
+// Local tables go into the global table when all colors fit it and the
+// tables' bytes shrink; each transparent frame takes an entry it does not show.
+void GatherLocalTables(TAnimgraph& image);
+// Masks the pixels of frame that repeat previous (as MaskUnchangedPixels
+// does) only when that encodes smaller than the frame as it is.
+void MaskWherePaying(TGIFSubImage& frame, TGIFSubImage* previous);
+// Restore-to-background frames are cropped to their content where the
+// strip cut away shows the same either way.
+void CropClearedFrames(TAnimgraph& image);
+
+}  // namespace optimize
+}  // namespace animgraph

@@ -1,0 +1,257 @@
+// The steps beyond the classic five: merged table entries, cropped
+// restore-to-background frames, code sizes that follow the pixels, and
+// diffs kept where they pay.
+// What each keeps of the playback is the playback test's; here, that each
+// does its work and refuses where the work would change the picture.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "gif/document.h"
+#include "gif/graphic_control_extension.h"
+#include "render/painter.h"
+#include "tests/render/render_fixture.h"
+#include "tests/support/playback_watch.h"
+
+namespace animgraph::test {
+namespace {
+
+using ::testing::ElementsAreArray;
+
+constexpr TOptimizeSteps kMerge = OptimizeStepBit(opMergeColors);
+constexpr TOptimizeSteps kCrop = OptimizeStepBit(opCropCleared);
+constexpr TOptimizeSteps kFit = OptimizeStepBit(opFitCodeSize);
+constexpr TOptimizeSteps kDiff = OptimizeStepBit(opDiffFrames);
+constexpr TOptimizeSteps kChoose = OptimizeStepBit(opDiffWherePaying);
+
+std::vector<int> PixelsOf(const TGIFSubImage& frame) {
+  return std::vector<int>(frame.Pixels(), frame.Pixels() + frame.PixelCount());
+}
+
+// A 4 x 1 screen whose global table holds white at 0 and again at 2; the
+// frame draws pixels 0, 1, 2, 3, transparent index as given.
+Bytes TwoWhites(int transparent, bool localTable = false) {
+  GifBytes gif;
+  const Bytes table = {255, 255, 255, 255, 0, 0, 255, 255, 255, 0, 0, 255};
+  gif.Header(4, 1, localTable ? 0 : 0x81);
+  if (!localTable) gif.Raw(table);
+  if (transparent >= 0) gif.Control(1, 5, transparent);
+  gif.Descriptor(0, 0, 4, 1, localTable ? 0x81 : 0);
+  if (localTable) gif.Raw(table);
+  gif.ImageData(2, {0, 1, 2, 3}, 4, 1);
+  return gif.Trailer().Get();
+}
+
+TEST(OptimizeMerge, DuplicateEntryPixelsMoveToTheFirstOfTheirColor) {
+  for (bool local : {false, true}) {
+    SCOPED_TRACE(local ? "local table" : "global table");
+    TAnimgraph image;
+    LoadInto(image, TwoWhites(-1, local));
+    image.OptimizeAnimation(kMerge, rdNone);
+    EXPECT_THAT(PixelsOf(*image.Frames().FrameAt(0)), ElementsAreArray({0, 1, 0, 3}));
+
+    // With packing the unused white goes: three entries are left.
+    TAnimgraph packed;
+    LoadInto(packed, TwoWhites(-1, local));
+    packed.OptimizeAnimation(kMerge | OptimizeStepBit(opPackColorTables), rdNone);
+    EXPECT_EQ(packed.Frames().FrameAt(0)->EffectiveColors().Count(), 3);
+  }
+}
+
+TEST(OptimizeMerge, TransparentEntryIsNeverMerged) {
+  // Entry 2 is transparent: moving it to 0 would show white there, moving
+  // the white of entry 0 to 2 would hide it.
+  for (int transparent : {0, 2}) {
+    SCOPED_TRACE(transparent);
+    TAnimgraph image;
+    LoadInto(image, TwoWhites(transparent));
+    image.OptimizeAnimation(kMerge, rdNone);
+    EXPECT_THAT(PixelsOf(*image.Frames().FrameAt(0)), ElementsAreArray({0, 1, 2, 3}));
+    EXPECT_EQ(image.Frames().FrameAt(0)->ControlExt()->TransparentIndex(), transparent);
+  }
+}
+
+// Two passes played over a gray screen, as the playback test plays them.
+std::vector<TShownPicture> Watch(TAnimgraph& image) {
+  auto target = FilledBitmap(image.Width(), image.Height(), 0x808080);
+  return WatchTwoPasses(image, *target,
+                        PaintFlagBit(pfThreaded) | PaintFlagBit(pfHonorTransparency) | PaintFlagBit(pfPlay) |
+                            PaintFlagBit(pfRepeat) | PaintFlagBit(pfRepeatForever) | PaintFlagBit(pfPaintDirect) |
+                            PaintFlagBit(pfWipeOnRepeat));
+}
+
+// An animation of two frames with local tables, one row showing every
+// entry: frame 0 white, red, then colors of its own; frame 1 red, a pixel
+// transparent through its index 1 (blue), then colors of its own.
+// globalColors: gray entries of the global table (0: none), background 0.
+// shared: both frames' own colors are the same.
+Bytes LocalTables(int globalColors, int localColors = 2, bool shared = false) {
+  GifBytes gif;
+  gif.Header(localColors, 1, globalColors > 0 ? 0x80 | (globalColors > 2 ? 7 : 0) : 0);
+  if (globalColors > 0) gif.Colors(globalColors);
+  int depth = 1;
+  while ((1 << depth) < localColors) ++depth;
+  const int flags = 0x80 | (depth - 1);
+  Bytes pixels;
+  for (int k = 0; k < localColors; ++k) pixels.push_back(static_cast<std::uint8_t>(k));
+  auto frame = [&](int control, std::initializer_list<int> first, int own) {
+    gif.Control(control, 5, 1).Descriptor(0, 0, localColors, 1, flags);
+    gif.Raw(first);
+    for (int k = 2; k < localColors; ++k) gif.Raw({k, own, 77});
+    gif.ImageData(std::max(depth, 2), pixels, localColors, 1);
+  };
+  frame(0x04, {255, 255, 255, 255, 0, 0}, 1);
+  frame(0x05, {255, 0, 0, 0, 0, 255}, shared ? 1 : 2);
+  return gif.Trailer().Get();
+}
+
+TEST(OptimizeGather, LocalTablesGoIntoTheGlobalOneAndPlayTheSame) {
+  TAnimgraph reference;
+  LoadInto(reference, LocalTables(2));
+  const std::vector<TShownPicture> before = Watch(reference);
+
+  TAnimgraph image;
+  LoadInto(image, LocalTables(2));
+  image.OptimizeAnimation(kMerge, rdNone);
+  for (int f = 0; f < 2; ++f) EXPECT_EQ(image.Frames().FrameAt(f)->LocalColors().Count(), 0) << f;
+  // Black (the background), white, red: the transparent frame takes an
+  // entry it does not show instead of a fourth.
+  EXPECT_EQ(image.GlobalColors().Count(), 3);
+  const TGIFSubImage& second = *image.Frames().FrameAt(1);
+  EXPECT_EQ(second.Pixels()[1], second.ControlExt()->TransparentIndex());
+  EXPECT_NE(second.Pixels()[0], second.ControlExt()->TransparentIndex());
+
+  TMemoryStream saved;
+  image.SaveToStream(saved);
+  TAnimgraph back;
+  LoadInto(back, saved.Bytes());
+  EXPECT_EQ(Watch(back), before);
+}
+
+TEST(OptimizeGather, TablesStayWhereOneTableWouldNotDo) {
+  struct Case {
+    const char* Name;
+    int GlobalColors, LocalColors;
+    bool Shared;
+  };
+  // Without a global table the painter's background is the system color, not
+  // a table entry (one table of 4 would do otherwise); the 511 colors the
+  // frames show do not fit one table.
+  for (const Case& c : {Case{"no global table", 0, 4, true}, Case{"too many colors", 2, 256, false}}) {
+    SCOPED_TRACE(c.Name);
+    TAnimgraph image;
+    LoadInto(image, LocalTables(c.GlobalColors, c.LocalColors, c.Shared));
+    image.OptimizeAnimation(kMerge, rdNone);
+    for (int f = 0; f < 2; ++f) EXPECT_EQ(image.Frames().FrameAt(f)->LocalColors().Count(), c.LocalColors) << f;
+  }
+}
+
+TEST(OptimizeCrop, ClearedFrameIsCroppedOnlyWhereTheStripShowsTheSame) {
+  struct Case {
+    const char* Name;
+    std::vector<FrameSpec> Frames;
+    TRect Expected;  // frame 2 after the step
+  };
+  const std::vector<Case> cases = {
+      {"over the cleared screen",
+       {{0, 0, 6, 4, std::vector<int>(24, W), 2, 5, W},
+        {0, 0, 2, 1, {R, R}, 2, 5},
+        {0, 0, 6, 4, {B, B, B, B, B, B, B, B, B, B, B, B, B, B, B, G, G, B, B, B, B, B, B, B}, 2, 5, B}},
+       TRect{3, 2, 5, 3}},
+      // Frame 1 stays on screen under frame 2's strip: clearing it there
+      // after frame 2 is what playback shows.
+      {"over a kept frame",
+       {{0, 0, 6, 4, std::vector<int>(24, W), 2, 5, W},
+        {0, 0, 2, 1, {R, R}, 1, 5},
+        {0, 0, 6, 4, {B, B, B, B, B, B, B, B, B, B, B, B, B, B, B, G, G, B, B, B, B, B, B, B}, 2, 5, B}},
+       TRect{0, 0, 6, 4}},
+      // ... unless the next frame paints over that part.
+      {"over a kept frame the next one hides",
+       {{0, 0, 6, 4, std::vector<int>(24, W), 2, 5, W},
+        {0, 0, 2, 1, {R, R}, 1, 5},
+        {0, 0, 6, 4, {B, B, B, B, B, B, B, B, B, B, B, B, B, B, B, G, G, B, B, B, B, B, B, B}, 2, 5, B},
+        {0, 0, 2, 1, {G, G}, 1, 5}},
+       TRect{3, 2, 5, 3}},
+      // The last frame's strip, left as it is, is what the next pass
+      // starts from: frame 1 red there instead of cleared.
+      {"last frame over a kept frame",
+       {{0, 0, 6, 4, std::vector<int>(24, W), 1, 5, W},
+        {0, 0, 2, 1, {R, R}, 1, 5},
+        {0, 0, 6, 4, {B, B, B, B, B, B, B, B, B, B, B, B, B, B, B, G, G, B, B, B, B, B, B, B}, 2, 5, B}},
+       TRect{0, 0, 6, 4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TAnimgraph image;
+    LoadInto(image, MakeAnimation(6, 4, c.Frames));
+    image.OptimizeAnimation(kCrop, rdNone);
+    EXPECT_EQ(image.Frames().FrameAt(2)->FrameBounds(), c.Expected);
+  }
+}
+
+TEST(OptimizeChoose, DiffIsKeptOnlyWhereItEncodesSmaller) {
+  // Frame 1 is fresh noise, a quarter of it the same as frame 0's by chance:
+  // masking that adds a fifth value to the noise and a fifth entry to the
+  // table, so it does not pay. Frame 2 repeats frame 1 whole: masked, it is
+  // nothing.
+  std::vector<int> noise(256), changed(256);
+  unsigned seed = 7;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>(seed >> 16) % 4;
+  };
+  for (int& p : noise) p = next();
+  for (int& p : changed) p = next();
+  const Bytes gif = MakeAnimation(16, 16, {{0, 0, 16, 16, noise, 1, 5}, {0, 0, 16, 16, changed, 1, 5}, {0, 0, 16, 16, changed, 1, 5}});
+  TAnimgraph always;
+  LoadInto(always, gif);
+  always.OptimizeAnimation(kDiff, rdNone);
+  EXPECT_TRUE(always.Frames().FrameAt(1)->HasTransparency());
+
+  TAnimgraph chosen;
+  LoadInto(chosen, gif);
+  chosen.OptimizeAnimation(kDiff | kChoose, rdNone);
+  const TGIFSubImage& kept = *chosen.Frames().FrameAt(1);
+  EXPECT_FALSE(kept.HasTransparency());
+  EXPECT_THAT(PixelsOf(kept), ElementsAreArray(changed));
+  const TGIFSubImage& masked = *chosen.Frames().FrameAt(2);
+  ASSERT_TRUE(masked.HasTransparency());
+  EXPECT_THAT(PixelsOf(masked), ::testing::Each(static_cast<int>(masked.ControlExt()->TransparentIndex())));
+  // The entry masking took for frame 1 went back out; frame 2's is the only one.
+  EXPECT_EQ(chosen.GlobalColors().Count(), 5);
+}
+
+TEST(OptimizeCodeSize, FollowsTheLargestIndexOnlyWhenOptimizing) {
+  struct Case {
+    int Largest;
+    int CodeSize;
+  };
+  for (const Case& c : {Case{0, 2}, Case{3, 2}, Case{4, 3}, Case{200, 8}, Case{255, 8}}) {
+    SCOPED_TRACE(c.Largest);
+    GifBytes gif;
+    gif.Header(3, 1, 0x87).Colors(256).Descriptor(0, 0, 3, 1);
+    const Bytes pixels = {0, static_cast<std::uint8_t>(c.Largest), 1};
+    const Bytes bytes = gif.ImageData(8, pixels, 3, 1).Trailer().Get();
+    // Header, 256 colors, descriptor: then the code size byte.
+    constexpr std::size_t kCodeSizeAt = 13 + 768 + 10;
+    for (bool optimized : {false, true}) {
+      TAnimgraph image;
+      LoadInto(image, bytes);
+      if (optimized) image.OptimizeAnimation(kFit, rdNone);
+      TMemoryStream saved;
+      image.SaveToStream(saved);
+      ASSERT_GT(saved.Bytes().size(), kCodeSizeAt);
+      EXPECT_EQ(saved.Bytes()[kCodeSizeAt], optimized ? c.CodeSize : 8);
+      TAnimgraph back;
+      LoadInto(back, saved.Bytes());
+      EXPECT_THAT(PixelsOf(*back.Frames().FrameAt(0)), ElementsAreArray(pixels));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace animgraph::test
