@@ -7,13 +7,13 @@
 //
 // animgraph is timed twice: "painter" is the path of `animgraph frames`
 // (a threaded painter painting straight into the bitmap, PlaybackSpeed -1,
-// the GUI thread serving its synchronized calls), "direct" calls
-// RenderFrame and DrawFrame of each frame on this thread and does disposal
-// itself. Without files it generates into the build folder (cached) a
-// 1920x1080 still, 60 full frames of 480x270, 60 sprite frames after
-// gifsicle -O3, 518 small optimized frames of 60x60, 521 optimized frames of
-// 320x200 and 60 frames of 64x64 at varying offsets on a 1920x1080 screen,
-// and adds Wuffs's muybridge player file from the shared corpus.
+// the GUI thread serving its synchronized calls), "direct" calls DrawFrame
+// of each frame on this thread and does disposal itself. Without files it
+// generates into the build folder (cached) a 1920x1080 still, 60 full
+// frames of 480x270, 60 sprite frames after gifsicle -O3, 518 small
+// optimized frames of 60x60, 521 optimized frames of 320x200 and 60 frames
+// of 64x64 at varying offsets on a 1920x1080 screen, and adds Wuffs's
+// muybridge player file from the shared corpus.
 #include <gif_lib.h>
 
 #include <algorithm>
@@ -209,8 +209,7 @@ int AnimgraphDirectComposite(const Bytes& data, TBitmap& screen, TBitmap& saved)
       }
       saved.Canvas().CopyRect(disposed, canvas, disposed);
     }
-    frame->RenderFrame();
-    frame->DrawFrame(canvas, whole, true, false);
+    frame->DrawFrame(canvas, whole, true, false);  // builds the frame's bitmap only where it needs one
     ++drawn;
   }
   return drawn;
