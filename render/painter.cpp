@@ -416,9 +416,12 @@ void TGIFPainter::PaintBuffered() {
   }
   const TRect saved{0, 0, area.Width(), area.Height()};
   if (keepsArea) {
-    if (FScratchBuffer == nullptr || FScratchBuffer->Width() != saved.Right || FScratchBuffer->Height() != saved.Bottom) {
+    // Held for the whole play: it only grows, to the largest area kept.
+    if (FScratchBuffer == nullptr || FScratchBuffer->Width() < saved.Right || FScratchBuffer->Height() < saved.Bottom) {
+      const int w = std::max(saved.Right, FScratchBuffer != nullptr ? FScratchBuffer->Width() : 0);
+      const int h = std::max(saved.Bottom, FScratchBuffer != nullptr ? FScratchBuffer->Height() : 0);
       FScratchBuffer = std::make_unique<TBitmap>();
-      FScratchBuffer->SetSize(saved.Right, saved.Bottom);
+      FScratchBuffer->SetSize(w, h);
     }
     FScratchBuffer->Canvas().CopyRect(saved, FCompositeBuffer->Canvas(), area);
   }

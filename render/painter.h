@@ -107,6 +107,9 @@ class TGIFPainter : public TThread {
   // thread waits for it): code inside that call must not wait for the
   // painter to end.
   bool InGuiCall() const { return FInGuiCall.load(); }
+  // GUI thread: the copy of the composite's area a frame that restores what
+  // was before it gets back; none until a play needs one.
+  const TBitmap* ScratchBuffer() const { return FScratchBuffer.get(); }
 
   TNotifyEvent OnPlayStart, OnFrame, OnFramePainted, OnRepeat, OnPlayEnd;
 
