@@ -3,7 +3,9 @@
 // compositing loop and Wuffs decoding BGR straight into one canvas, on the
 // same files in the same run, from memory.
 //
-//   animgraph_render_bench [--seconds S] [FILE...]
+//   animgraph_render_bench [--seconds S] [--only CONTENDER] [FILE...]
+//
+// --only painter|direct|giflib|wuffs times that one alone, for a profiler.
 //
 // animgraph is timed twice: "painter" is the path of `animgraph frames`
 // (a threaded painter painting straight into the bitmap, PlaybackSpeed -1,
@@ -264,6 +266,8 @@ struct Row {
   double painter = 0, direct = 0, giflib = 0, wuffs = 0;
 };
 
+std::string gOnly;  // --only: the one contender timed
+
 Row BenchFile(const std::string& name, double seconds) {
   TMemoryStream file;
   file.LoadFromFile(name);
@@ -285,12 +289,20 @@ Row BenchFile(const std::string& name, double seconds) {
               wuffsDiff);
   std::fflush(stdout);
 
-  std::vector<double> rates = Race(seconds, {
-                                                [&] { return AnimgraphPainterComposite(data, screen); },
-                                                [&] { return AnimgraphDirectComposite(data, directScreen, saved); },
-                                                [&] { return GiflibComposite(data, gifScreen, gifSaved); },
-                                                [&] { return WuffsComposite(data, wuffsCanvas); },
-                                            });
+  const std::vector<std::function<int()>> all = {
+      [&] { return AnimgraphPainterComposite(data, screen); },
+      [&] { return AnimgraphDirectComposite(data, directScreen, saved); },
+      [&] { return GiflibComposite(data, gifScreen, gifSaved); },
+      [&] { return WuffsComposite(data, wuffsCanvas); },
+  };
+  static const char* const kNames[] = {"painter", "direct", "giflib", "wuffs"};
+  std::vector<double> rates(all.size(), 1.0);
+  if (gOnly.empty()) {
+    rates = Race(seconds, all);
+  } else {
+    for (std::size_t c = 0; c < all.size(); ++c)
+      if (gOnly == kNames[c]) rates[c] = Race(seconds, {all[c]})[0];
+  }
   return Row{fs::path(name).filename().string(), giflibFrames, rates[0], rates[1], rates[2], rates[3]};
 }
 
@@ -411,8 +423,10 @@ int main(int argc, char** argv) {
     std::string arg = argv[i];
     if (arg == "--seconds" && i + 1 < argc) {
       seconds = std::atof(argv[++i]);
+    } else if (arg == "--only" && i + 1 < argc) {
+      gOnly = argv[++i];
     } else if (arg.size() > 1 && arg[0] == '-') {
-      std::fprintf(stderr, "usage: animgraph_render_bench [--seconds S] [FILE...]\n");
+      std::fprintf(stderr, "usage: animgraph_render_bench [--seconds S] [--only painter|direct|giflib|wuffs] [FILE...]\n");
       return arg == "-h" || arg == "--help" ? 0 : 2;
     } else {
       files.push_back(arg);
