@@ -122,6 +122,8 @@ class TGIFPainter : public TThread {
   friend void ForwardPainterNotification(const std::function<void()>& notify);
   void RunOnGuiThread(void (TGIFPainter::*method)());
   void Paint();
+  // Paint, then OnFramePainted unless the paint ended the play.
+  void PaintAndReport();
   void DeliverEvent(const TNotifyEvent& handler);
   void CallPendingEvent();
   void PaintUnbuffered();
@@ -138,6 +140,8 @@ class TGIFPainter : public TThread {
   std::atomic<int> FFrameIndex{-1};
   std::uint8_t FCurrentDisposal = 0;
   std::uint8_t FPreviousDisposal = 0;
+  // The frame index when OnFramePainted was sent; -1 when it was not.
+  int FPaintedIndex = -1;
   std::unique_ptr<TBitmap> FCompositeBuffer;
   std::unique_ptr<TBitmap> FScratchBuffer;
   std::unique_ptr<TBitmap> FSavedBackground;

@@ -1,6 +1,10 @@
-// What a play keeps for its whole length instead of making per frame.
+// What a play keeps for its whole length instead of making per frame, and
+// what it asks of the GUI thread per frame.
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
 
 #include "render/painter.h"
 #include "tests/render/render_fixture.h"
@@ -40,6 +44,30 @@ TEST(PainterBuffers, TheScratchCopyOfRestoredAreasIsMadeOnceAndOnlyGrows) {
   // Frame 3's area came back from the copy before frame 4 was shown.
   EXPECT_EQ(target->Canvas().Pixel(2, 2), kRed);
   EXPECT_EQ(target->Canvas().Pixel(3, 3), kWhite);
+}
+
+TEST(PainterBuffers, APaintAndItsReportAreOneCallOntoTheGuiThread) {
+  // A call another thread queues while frame 0 is painted waits until the
+  // frame's OnFramePainted has run: nothing comes between the two.
+  TAnimgraph image;
+  LoadInto(image, MakeAnimation(1, 1, {{0, 0, 1, 1, {R}, 1}, {0, 0, 1, 1, {G}, 1}}));
+  std::string events;
+  std::thread other;
+  auto target = FilledBitmap(1, 1, clBlack);
+  target->Canvas().OnChange = [&](TObject*) {
+    if (other.joinable()) return;
+    other = std::thread([&events] { TThread::Synchronize([&events] { events += "X "; }); });
+    Sleep(50);  // until the call is queued
+  };
+  image.OnFramePainted = [&events](TObject* sender) {
+    events += "F" + std::to_string(static_cast<TGIFPainter*>(sender)->FrameIndex()) + " ";
+  };
+  image.PlaybackSpeed = -1;
+  image.SetPaintFlags(PaintFlagBit(pfThreaded) | PaintFlagBit(pfPlay) | PaintFlagBit(pfPaintDirect));
+  image.Draw(target->Canvas(), TRect{0, 0, 1, 1});
+  PlayToEnd(image);
+  other.join();
+  EXPECT_EQ(events.substr(0, 6), "F0 X F");
 }
 
 }  // namespace
