@@ -517,7 +517,9 @@ void DecodeLZW(TStream& stream, std::uint8_t* pixels, std::size_t width, std::si
   TLZWTables local;
   TLZWTables* tables = &local;
   if (scratch != nullptr) {
-    if (!scratch->FTables) scratch->FTables = std::make_unique<TLZWTables>();
+    // Default-initialized: the arrays are written before they are read, and
+    // zeroing them would cost a small file more than the set-up it saves.
+    if (!scratch->FTables) scratch->FTables.reset(new TLZWTables);
     tables = scratch->FTables.get();
   }
   // Interlaced rows are decoded one after the other into a buffer of their
