@@ -1,16 +1,21 @@
 // Composited frames per second: animgraph's decode and draw of every frame
 // into a screen-size 24-bit bitmap, next to giflib's DGifSlurp and a plain
-// compositing loop, on the same files in the same run, from memory.
+// compositing loop and Wuffs decoding BGR straight into one canvas, on the
+// same files in the same run, from memory.
 //
-//   animgraph_render_bench [--seconds S] [FILE...]
+//   animgraph_render_bench [--seconds S] [--only CONTENDER] [FILE...]
+//
+// --only painter|direct|giflib|wuffs times that one alone, for a profiler.
 //
 // animgraph is timed twice: "painter" is the path of `animgraph frames`
 // (a threaded painter painting straight into the bitmap, PlaybackSpeed -1,
-// the GUI thread serving its synchronized calls), "direct" calls
-// RenderFrame and DrawFrame of each frame on this thread and does disposal
-// itself. Without files it generates three into the build folder (cached):
-// a 1920x1080 still, 60 full-screen 1920x1080 frames, and 60 frames of 64x64
-// at varying offsets on a 1920x1080 screen.
+// the GUI thread serving its synchronized calls), "direct" calls DrawFrame
+// of each frame on this thread and does disposal itself. Without files it
+// generates into the build folder (cached) a 1920x1080 still, 60 full
+// frames of 480x270, 60 sprite frames after gifsicle -O3, 518 small
+// optimized frames of 60x60, 521 optimized frames of 320x200 and 60 frames
+// of 64x64 at varying offsets on a 1920x1080 screen, and adds Wuffs's
+// muybridge player file from the shared corpus.
 #include <gif_lib.h>
 
 #include <algorithm>
@@ -27,6 +32,7 @@
 #include <vector>
 
 #include "bench/giflib_memory.h"
+#include "bench/wuffs_gif.h"
 #include "gif/document.h"
 #include "gif/graphic_control_extension.h"
 #include "platform/graphics/bitmap.h"
@@ -120,6 +126,32 @@ int GiflibComposite(const Bytes& data, Screen& screen, Screen& saved) {
   return gif->ImageCount;
 }
 
+// ---------------------------------------------------------------- Wuffs
+
+// The canvas lives as long as the race, as a player's would.
+struct WuffsCanvas {
+  wuffs_bench_canvas canvas{};
+  WuffsCanvas() = default;
+  WuffsCanvas(const WuffsCanvas&) = delete;
+  WuffsCanvas& operator=(const WuffsCanvas&) = delete;
+  ~WuffsCanvas() { wuffs_bench_canvas_free(&canvas); }
+};
+
+int WuffsComposite(const Bytes& data, WuffsCanvas& canvas) {
+  int frames = 0;
+  if (const char* error = wuffs_bench_composite(data.data(), data.size(), &canvas.canvas, kWhite, &frames))
+    throw std::runtime_error(std::string("wuffs: ") + error);
+  return frames;
+}
+
+long Differences(WuffsCanvas& wuffs, Screen& screen) {
+  const wuffs_bench_canvas& c = wuffs.canvas;
+  if (static_cast<int>(c.width) != screen.width || static_cast<int>(c.height) != screen.height) return -1;
+  long count = 0;
+  for (std::size_t i = 0; i < screen.pixels.size(); i += 3) count += std::memcmp(c.pixels + i, &screen.pixels[i], 3) != 0;
+  return count;
+}
+
 // ---------------------------------------------------------------- animgraph
 
 std::unique_ptr<TAnimgraph> AnimgraphDecode(const Bytes& data) {
@@ -179,8 +211,7 @@ int AnimgraphDirectComposite(const Bytes& data, TBitmap& screen, TBitmap& saved)
       }
       saved.Canvas().CopyRect(disposed, canvas, disposed);
     }
-    frame->RenderFrame();
-    frame->DrawFrame(canvas, whole, true, false);
+    frame->DrawFrame(canvas, whole, true, false);  // builds the frame's bitmap only where it needs one
     ++drawn;
   }
   return drawn;
@@ -200,13 +231,14 @@ long Differences(TBitmap& bitmap, Screen& screen) {
 
 // ---------------------------------------------------------------- timing
 
-// Composited frames per second of each contender: best over several rounds,
-// the contenders taking turns so a slow moment of the machine does not fall
-// on one side only.
+// Composited frames per second of each contender: the median of several
+// rounds, the contenders taking turns so a slow moment of the machine does
+// not fall on one side only.
+constexpr int kRounds = 5;
+
 std::vector<double> Race(double seconds, const std::vector<std::function<int()>>& contenders) {
-  constexpr int kRounds = 3;
   const double slice = seconds / kRounds;
-  std::vector<double> best(contenders.size(), 0.0);
+  std::vector<std::vector<double>> rates(contenders.size());
   for (const auto& run : contenders) run();  // warm-up
   for (int round = 0; round < kRounds; ++round) {
     for (std::size_t c = 0; c < contenders.size(); ++c) {
@@ -217,17 +249,24 @@ std::vector<double> Race(double seconds, const std::vector<std::function<int()>>
         frames += contenders[c]();
         elapsed = std::chrono::duration<double>(Clock::now() - start).count();
       } while (elapsed < slice);
-      best[c] = std::max(best[c], static_cast<double>(frames) / elapsed);
+      rates[c].push_back(static_cast<double>(frames) / elapsed);
     }
   }
-  return best;
+  std::vector<double> medians;
+  for (std::vector<double>& r : rates) {
+    std::sort(r.begin(), r.end());
+    medians.push_back(r[r.size() / 2]);
+  }
+  return medians;
 }
 
 struct Row {
   std::string name;
   int frames = 0;
-  double painter = 0, direct = 0, giflib = 0;
+  double painter = 0, direct = 0, giflib = 0, wuffs = 0;
 };
+
+std::string gOnly;  // --only: the one contender timed
 
 Row BenchFile(const std::string& name, double seconds) {
   TMemoryStream file;
@@ -235,22 +274,36 @@ Row BenchFile(const std::string& name, double seconds) {
   const Bytes& data = file.Bytes();
   TBitmap screen, saved, directScreen;
   Screen gifScreen, gifSaved;
+  WuffsCanvas wuffsCanvas;
 
   const int painterFrames = AnimgraphPainterComposite(data, screen);
   const int directFrames = AnimgraphDirectComposite(data, directScreen, saved);
   const int giflibFrames = GiflibComposite(data, gifScreen, gifSaved);
+  const int wuffsFrames = WuffsComposite(data, wuffsCanvas);
   const long painterDiff = Differences(screen, gifScreen), directDiff = Differences(directScreen, gifScreen);
-  std::printf("%s\n  %zu bytes, %dx%d, frames composited: painter %d, direct %d, giflib %d\n", name.c_str(),
-              data.size(), gifScreen.width, gifScreen.height, painterFrames, directFrames, giflibFrames);
-  std::printf("  last frame vs giflib: painter %ld, direct %ld pixels differ\n", painterDiff, directDiff);
+  const long wuffsDiff = Differences(wuffsCanvas, gifScreen);
+  std::printf("%s\n  %zu bytes, %dx%d, frames composited: painter %d, direct %d, giflib %d, wuffs %d\n",
+              name.c_str(), data.size(), gifScreen.width, gifScreen.height, painterFrames, directFrames, giflibFrames,
+              wuffsFrames);
+  std::printf("  last frame vs giflib: painter %ld, direct %ld, wuffs %ld pixels differ\n", painterDiff, directDiff,
+              wuffsDiff);
   std::fflush(stdout);
 
-  std::vector<double> rates = Race(seconds, {
-                                                [&] { return AnimgraphPainterComposite(data, screen); },
-                                                [&] { return AnimgraphDirectComposite(data, directScreen, saved); },
-                                                [&] { return GiflibComposite(data, gifScreen, gifSaved); },
-                                            });
-  return Row{fs::path(name).filename().string(), giflibFrames, rates[0], rates[1], rates[2]};
+  const std::vector<std::function<int()>> all = {
+      [&] { return AnimgraphPainterComposite(data, screen); },
+      [&] { return AnimgraphDirectComposite(data, directScreen, saved); },
+      [&] { return GiflibComposite(data, gifScreen, gifSaved); },
+      [&] { return WuffsComposite(data, wuffsCanvas); },
+  };
+  static const char* const kNames[] = {"painter", "direct", "giflib", "wuffs"};
+  std::vector<double> rates(all.size(), 1.0);
+  if (gOnly.empty()) {
+    rates = Race(seconds, all);
+  } else {
+    for (std::size_t c = 0; c < all.size(); ++c)
+      if (gOnly == kNames[c]) rates[c] = Race(seconds, {all[c]})[0];
+  }
+  return Row{fs::path(name).filename().string(), giflibFrames, rates[0], rates[1], rates[2], rates[3]};
 }
 
 // ---------------------------------------------------------------- generated files
@@ -263,32 +316,82 @@ bool Run(const std::string& command) {
 
 std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
+// Runs `command` to make `file` unless it is there; `{out}` in the command
+// names a file beside it, renamed when the command succeeds, so a failed run
+// leaves nothing that looks done.
+bool Generated(const fs::path& file, const std::string& command) {
+  if (fs::exists(file)) return true;
+  std::printf("generating %s\n", file.c_str());
+  std::fflush(stdout);
+  const fs::path partial = file.string() + ".partial.gif";
+  std::string line = command;
+  for (std::size_t at; (at = line.find("{out}")) != std::string::npos;) line.replace(at, 5, Quoted(partial));
+  if (!Run(line) || !fs::exists(partial)) return false;
+  fs::rename(partial, file);
+  return true;
+}
+
+// `count` images of "-clone 0" with `draw(i)` applied, for one convert call.
+template <typename Draw>
+std::string Clones(int count, Draw draw) {
+  std::string frames;
+  for (int i = 0; i < count; ++i) frames += " \\( -clone 0 " + draw(i) + " \\)";
+  return frames;
+}
+
 std::vector<std::string> DefaultFiles() {
   const fs::path dir = fs::path(ANIMGRAPH_BINARY_DIR) / "bench-data" / "render";
   fs::create_directories(dir);
+  std::vector<std::string> files;
+  auto add = [&files](const fs::path& file, const std::string& command) {
+    if (Generated(file, command)) files.push_back(file.string());
+  };
   const fs::path base = dir / "plasma-1920x1080.gif";
-  const fs::path still = dir / "still-1920x1080.gif";
-  const fs::path full = dir / "full-1920x1080x60.gif";
-  const fs::path sprites = dir / "sprites-64x64x60-on-1920x1080.gif";
-
-  // One photographic picture of 256 colors; the files are made from it.
-  if (!fs::exists(base)) {
-    std::printf("generating %s\n", base.c_str());
-    Run("convert -seed 3 -size 1920x1080 plasma:fractal -colors 256 " + Quoted(base));
-  }
-  if (fs::exists(base) && !fs::exists(still)) Run("cp " + Quoted(base) + " " + Quoted(still));
-  // 60 full frames: the picture rolled sideways, one global table.
-  if (fs::exists(base) && !fs::exists(full)) {
-    std::printf("generating %s\n", full.c_str());
-    // -delay before the picture is read, so the picture and its clones carry it.
-    std::string command = "convert -delay 4 " + Quoted(base);
-    for (int i = 1; i < 60; ++i) command += " \\( -clone 0 -roll +" + std::to_string(32 * i) + "+0 \\)";
-    Run(command + " -loop 0 " + Quoted(full));
-  }
+  // One photographic picture of 256 colors: the still, and the tiles below.
+  if (!Generated(base, "convert -seed 3 -size 1920x1080 plasma:fractal -colors 256 {out}")) return files;
+  files.push_back(base.string());
+  // Video: a camera panning over a photographic scene, every frame whole.
+  add(dir / "video-480x270x60.gif", "convert -seed 3 -size 720x420 plasma:fractal" + Clones(60, [](int i) {
+        return "-crop 480x270+" + std::to_string(i * 4) + "+" + std::to_string(i * 2) + " +repage";
+      }) + " -delete 0 -set delay 4 -loop 0 -colors 256 {out}");
+  // A sprite over a still background, optimized into small sub-rectangles.
+  const fs::path sprite = dir / "sprite-480x270x60.gif";
+  if (Generated(sprite, "convert -seed 4 -size 480x270 plasma:fractal -blur 0x3" + Clones(60, [](int i) {
+                  const int x = 30 + i * 7, y = 135 + (i % 20 < 10 ? i % 10 : 10 - i % 10) * 8;
+                  return "-fill '#e02020' -draw 'circle " + std::to_string(x) + "," + std::to_string(y) + " " +
+                         std::to_string(x + 18) + "," + std::to_string(y) + "'";
+                }) + " -delete 0 -set delay 4 -loop 0 +dither +map {out}"))
+    add(dir / "sprite-480x270x60-O3.gif", "gifsicle -O3 " + Quoted(sprite) + " -o {out}");
+  // Real animations of the optimized kind: a small spinning glyph of many
+  // frames, and a cartoon-like scene where a few things move.
+  const fs::path glyph = dir / "glyph-60x60x518.gif";
+  if (Generated(glyph.string() + ".whole.gif", "convert -size 60x60 xc:'#f0f0f0' -fill '#2050c0' -stroke '#102040'" +
+                                       Clones(518, [](int i) {
+                                         return "-draw 'rotate " + std::to_string(i * 7 % 360) +
+                                                " translate 30,30 rectangle -6,-22 6,22' -draw 'circle 30,30 " +
+                                                std::to_string(32 + i % 6) + ",30'";
+                                       }) + " -delete 0 -set delay 3 -loop 0 +dither -colors 32 {out}"))
+    add(glyph, "gifsicle -O3 " + Quoted(glyph.string() + ".whole.gif") + " -o {out}");
+  const fs::path scene = dir / "scene-320x200x521.gif";
+  if (Generated(scene.string() + ".whole.gif",
+                "convert -seed 5 -size 320x200 plasma:fractal -blur 0x8 +dither -colors 48" + Clones(521, [](int i) {
+                  const int x = 20 + i * 3 % 280, y = 40 + i % 40 * 3, cx = 300 - i * 2 % 260;
+                  return "-fill '#ffe020' -draw 'circle " + std::to_string(x) + "," + std::to_string(y) + " " +
+                         std::to_string(x + 10) + "," + std::to_string(y) + "' -fill '#20a040' -draw 'rectangle " +
+                         std::to_string(cx) + ",150 " + std::to_string(cx + 24) + ",170'";
+                }) + " -delete 0 -set delay 4 -loop 0 +dither +map {out}"))
+    add(scene, "gifsicle -O3 " + Quoted(scene.string() + ".whole.gif") + " -o {out}");
+  const fs::path muybridge =
+      fs::path(ANIMGRAPH_SOURCE_DIR).parent_path() / "shared" / "corpus" / "wuffs" / "test" / "data" / "gifplayer-muybridge.gif";
+  if (fs::exists(muybridge))
+    files.push_back(muybridge.string());
+  else
+    std::fprintf(stderr, "animgraph_render_bench: %s not found; skipping it\n", muybridge.c_str());
   // 60 tiles of the picture at offsets across the screen, each with its own
   // table; disposal keep, background and previous in turn, every fourth
   // transparent.
-  if (fs::exists(base) && !fs::exists(sprites)) {
+  const fs::path sprites = dir / "sprites-64x64x60-on-1920x1080.gif";
+  if (!fs::exists(sprites)) {
     std::printf("generating %s\n", sprites.c_str());
     const fs::path tiles = dir / "tiles";
     fs::create_directories(tiles);
@@ -307,9 +410,7 @@ std::vector<std::string> DefaultFiles() {
     }
     fs::remove_all(tiles);
   }
-  std::vector<std::string> files;
-  for (const fs::path& f : {still, full, sprites})
-    if (fs::exists(f)) files.push_back(f.string());
+  if (fs::exists(sprites)) files.push_back(sprites.string());
   return files;
 }
 
@@ -322,8 +423,10 @@ int main(int argc, char** argv) {
     std::string arg = argv[i];
     if (arg == "--seconds" && i + 1 < argc) {
       seconds = std::atof(argv[++i]);
+    } else if (arg == "--only" && i + 1 < argc) {
+      gOnly = argv[++i];
     } else if (arg.size() > 1 && arg[0] == '-') {
-      std::fprintf(stderr, "usage: animgraph_render_bench [--seconds S] [FILE...]\n");
+      std::fprintf(stderr, "usage: animgraph_render_bench [--seconds S] [--only painter|direct|giflib|wuffs] [FILE...]\n");
       return arg == "-h" || arg == "--help" ? 0 : 2;
     } else {
       files.push_back(arg);
@@ -334,8 +437,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (files.empty()) files = DefaultFiles();
-  std::printf("%.2f s per contender and file, best of 3 rounds; fps = composited frames per second, decoding included\n",
-              seconds);
+  std::printf("%.2f s per contender and file, median of %d interleaved rounds; fps = composited frames per second, "
+              "decoding included\n",
+              seconds, kRounds);
   std::vector<Row> rows;
   int status = 0;
   for (const std::string& name : files) {
@@ -349,10 +453,11 @@ int main(int argc, char** argv) {
       status = 1;
     }
   }
-  std::printf("\n%-36s %6s %14s %14s %12s %15s\n", "file", "frames", "painter fps", "direct fps", "giflib fps",
-              "painter/giflib");
+  std::printf("\n%-36s %6s %11s %11s %11s %11s %9s %9s %9s %9s\n", "file", "frames", "painter", "direct", "giflib",
+              "wuffs", "pnt/gifl", "dir/gifl", "pnt/wuffs", "dir/wuffs");
   for (const Row& r : rows)
-    std::printf("%-36s %6d %14.1f %14.1f %12.1f %15.3f\n", r.name.c_str(), r.frames, r.painter, r.direct, r.giflib,
-                r.painter / r.giflib);
+    std::printf("%-36s %6d %11.1f %11.1f %11.1f %11.1f %9.2f %9.2f %9.2f %9.2f\n", r.name.c_str(), r.frames, r.painter,
+                r.direct, r.giflib, r.wuffs, r.painter / r.giflib, r.direct / r.giflib, r.painter / r.wuffs,
+                r.direct / r.wuffs);
   return status;
 }

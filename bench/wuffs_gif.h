@@ -21,6 +21,25 @@ typedef void (*wuffs_bench_frame_fn)(void* user, const uint8_t* canvas, uint32_t
 // it. `on_frame` may be NULL. Answers NULL, or Wuffs's message on failure.
 const char* wuffs_bench_decode(const uint8_t* data, size_t size, wuffs_bench_frame_fn on_frame, void* user);
 
+// A BGR canvas (3 bytes a pixel, rows of 3 * width bytes) and the copy that
+// restore-previous disposal needs, kept by the caller across calls so that
+// only the first call allocates.
+typedef struct {
+  uint8_t* pixels;
+  uint8_t* saved;
+  size_t capacity;
+  uint32_t width, height;
+} wuffs_bench_canvas;
+
+// Decodes every frame of `data` straight into the canvas, filled with
+// `background` first, blending each frame as its configuration says and
+// applying its disposal before the next one. Sets *frames to the frames
+// composited. Answers NULL, or Wuffs's message on failure.
+const char* wuffs_bench_composite(const uint8_t* data, size_t size, wuffs_bench_canvas* canvas, uint8_t background,
+                                  int* frames);
+
+void wuffs_bench_canvas_free(wuffs_bench_canvas* canvas);
+
 #ifdef __cplusplus
 }  // extern "C"
 #endif

@@ -5,6 +5,7 @@
 #include "errors/error.h"
 #include "errors/messages.h"
 #include "gif/stream_io.h"
+#include "lzw/decoder.h"
 
 namespace animgraph {
 
@@ -153,6 +154,12 @@ void TAnimgraph::LoadFromStream(TStream& stream) {
 
   FLoading = true;
   FLoadPixels = 0;
+  TLZWDecodeScratch scratch;
+  struct TScratchScope {
+    TLZWDecodeScratch*& slot;
+    ~TScratchScope() { slot = nullptr; }
+  } scratchScope{FDecodeScratch};
+  FDecodeScratch = &scratch;
   try {
     FHeaderItem.LoadFromStream(stream);
     FFrames.LoadFromStream(stream, this);

@@ -16,6 +16,8 @@
 
 namespace animgraph {
 
+class TLZWDecodeScratch;
+
 // The frames of a document, in stream order; it also dispatches the blocks
 // of a stream.
 class TAnimgraphList : public TGIFList {
@@ -153,6 +155,9 @@ class TAnimgraph : public TGraphic {
   // Counts pixels a load is about to allocate against MaxLoadPixels; raises
   // "Image too large" when the load would pass it. Outside a load it does nothing.
   void ChargeLoadPixels(std::size_t pixels);
+  // The decoder's set-up, shared by the frames of the load under way; none
+  // outside a load.
+  TLZWDecodeScratch* DecodeScratch() const { return FDecodeScratch; }
 
   TReductionMethod ReductionMethod;
   int ReductionBits;
@@ -207,6 +212,7 @@ class TAnimgraph : public TGraphic {
   TGIFHeader FHeaderItem{this};
   bool FLoading = false;
   std::size_t FLoadPixels = 0;
+  TLZWDecodeScratch* FDecodeScratch = nullptr;  // LoadFromStream's own, while it runs
 };
 
 }  // namespace animgraph

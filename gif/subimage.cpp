@@ -176,7 +176,8 @@ void TGIFSubImage::DecodeImageData(TStream& stream) {
   AllocatePixelStorage(false);
   std::uint8_t fill = FHasTransparency && FControlExt != nullptr ? FControlExt->TransparentIndex() : 0;
   DecodeLZW(stream, FPixels.get(), Width(), Height(), IsInterlaced(), fill,
-            [this](const std::string& message) { ReportWarning(kWarningSeverity, message); });
+            [this](const std::string& message) { ReportWarning(kWarningSeverity, message); },
+            FOwnerImage != nullptr ? FOwnerImage->DecodeScratch() : nullptr);
 }
 
 void TGIFSubImage::EncodeImageData(TStream& stream) {

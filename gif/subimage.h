@@ -102,6 +102,10 @@ class TGIFSubImage : public TGIFItem {
   TRect PlaceInRect(const TRect& dest) const;
   void DrawFrame(TCanvas& canvas, const TRect& rect, bool transparent, bool tile);
   void StretchFrame(TCanvas& canvas, const TRect& rect, bool transparent, bool tile);
+  // The common case of DrawFrame without its caches: an unscaled frame onto
+  // a 24- or 32-bit bitmap, its indices through the palette straight onto
+  // the target. Answers false, having drawn nothing, for every other case.
+  bool DrawUnscaled(TCanvas& canvas, const TRect& place, bool transparent);
 
   // ---- copy ----
   void Assign(const TPersistent* source) override;

@@ -70,6 +70,30 @@ class TRowCursor {
   int FPass = 0;
 };
 
+}  // namespace
+
+// The string table: the arrays of the decoder below, kept by a load for its
+// next frame. The roots and the clear and end codes stay as they are set
+// for a minimum code size (entries are only ever made past them), so a
+// frame with the size of the one before sets up nothing.
+struct TLZWTables {
+  int RootBits = -1;  // what the fixed entries are set for; -1: nothing yet
+  // Left uninitialized past the end code: entries are written before they are read.
+  std::uint16_t Prefix[kTableSize];
+  std::uint8_t Suffix[kTableSize];
+  std::uint16_t Length[kTableSize];
+  std::uint8_t FirstValue[kTableSize];
+  // Where each entry's string stands: in the output, or in kRootValues for a root.
+  const std::uint8_t* Source[kTableSize];
+  // A string holds at most one value per entry, a root and one more.
+  std::uint8_t Scratch[kTableSize + 2];
+  // Interlaced frames decode into this first; grown to the largest frame.
+  std::unique_ptr<std::uint8_t[]> Rows;
+  std::size_t RowsSize = 0;
+};
+
+namespace {
+
 // The string table and the code interpreter of one frame.
 //
 // Entries at or past FNextFree are undefined and read as the string 0, 0
@@ -88,13 +112,25 @@ class TRowCursor {
 // in place afterwards, so that no string is cut by a row end.
 class TLZWDecoder {
  public:
-  TLZWDecoder(TStream& stream, const TWarningSink& warn, int rootBits)
-      : FReader(stream, warn), FRootBits(rootBits), FClear(1 << rootBits), FEnd(FClear + 1) {
-    for (int i = 0; i < FClear; ++i) SetFixed(i, static_cast<std::uint8_t>(i), 1);
-    // The clear and end codes are never defined; the end code may still
-    // stand as a prefix after a clear.
-    SetFixed(FClear, 0, 2);
-    SetFixed(FEnd, 0, 2);
+  TLZWDecoder(TStream& stream, const TWarningSink& warn, int rootBits, TLZWTables& tables)
+      : FReader(stream, warn),
+        FRootBits(rootBits),
+        FClear(1 << rootBits),
+        FEnd(FClear + 1),
+        FPrefix(tables.Prefix),
+        FSuffix(tables.Suffix),
+        FLength(tables.Length),
+        FFirstValue(tables.FirstValue),
+        FSource(tables.Source),
+        FScratch(tables.Scratch) {
+    if (tables.RootBits != rootBits) {
+      for (int i = 0; i < FClear; ++i) SetFixed(i, static_cast<std::uint8_t>(i), 1);
+      // The clear and end codes are never defined; the end code may still
+      // stand as a prefix after a clear.
+      SetFixed(FClear, 0, 2);
+      SetFixed(FEnd, 0, 2);
+      tables.RootBits = rootBits;
+    }
     ResetTable();
   }
 
@@ -404,7 +440,7 @@ class TLZWDecoder {
   // buffer. A chain can hold each entry once, so a longer walk is a loop.
   int WalkString(int code, std::uint8_t* dest, std::size_t room, const std::uint8_t*& string,
                  int& length) {
-    std::uint8_t* end = FScratch + sizeof FScratch;
+    std::uint8_t* end = FScratch + kTableSize + 2;
     std::uint8_t* p = end;
     if (code >= FNextFree) {
       *--p = static_cast<std::uint8_t>(FFirst);
@@ -461,26 +497,42 @@ class TLZWDecoder {
   bool FRootsFirst = true;  // a new table is all roots
   int FBatchLeft = kBatchCodes;
   int FBatchRoots = 0;
-  // Left uninitialized past the end code: entries are written before they are read.
-  std::uint16_t FPrefix[kTableSize];
-  std::uint8_t FSuffix[kTableSize];
-  std::uint16_t FLength[kTableSize];
-  std::uint8_t FFirstValue[kTableSize];
-  // Where each entry's string stands: in the output, or in kRootValues for a root.
-  const std::uint8_t* FSource[kTableSize];
+  std::uint16_t* const FPrefix;
+  std::uint8_t* const FSuffix;
+  std::uint16_t* const FLength;
+  std::uint8_t* const FFirstValue;
+  const std::uint8_t** const FSource;
   const std::uint8_t* FPrevStart = nullptr;  // where the previous code's string was written
-  // A string holds at most one value per entry, a root and one more.
-  std::uint8_t FScratch[kTableSize + 2];
+  std::uint8_t* const FScratch;
 };
 
 }  // namespace
 
+TLZWDecodeScratch::TLZWDecodeScratch() = default;
+TLZWDecodeScratch::~TLZWDecodeScratch() = default;
+
 void DecodeLZW(TStream& stream, std::uint8_t* pixels, std::size_t width, std::size_t height,
-               bool interlaced, std::uint8_t fill, const TWarningSink& warn) {
+               bool interlaced, std::uint8_t fill, const TWarningSink& warn, TLZWDecodeScratch* scratch) {
+  // Without a caller's scratch the tables live for this frame only.
+  TLZWTables local;
+  TLZWTables* tables = &local;
+  if (scratch != nullptr) {
+    // Default-initialized: the arrays are written before they are read, and
+    // zeroing them would cost a small file more than the set-up it saves.
+    if (!scratch->FTables) scratch->FTables.reset(new TLZWTables);
+    tables = scratch->FTables.get();
+  }
   // Interlaced rows are decoded one after the other into a buffer of their
   // own and put in place at the end, also after an error.
-  std::unique_ptr<std::uint8_t[]> stored;
-  if (interlaced && height > 1 && width > 0) stored.reset(new std::uint8_t[width * height]);
+  std::uint8_t* stored = nullptr;
+  if (interlaced && height > 1 && width > 0) {
+    if (tables->RowsSize < width * height) {
+      tables->Rows.reset();
+      tables->Rows.reset(new std::uint8_t[width * height]);
+      tables->RowsSize = width * height;
+    }
+    stored = tables->Rows.get();
+  }
   struct TInterlace {
     const std::uint8_t* stored;
     std::uint8_t* pixels;
@@ -493,11 +545,11 @@ void DecodeLZW(TStream& stream, std::uint8_t* pixels, std::size_t width, std::si
         stored += width;
       } while (rows.NextRow());
     }
-  } interlace{stored.get(), pixels, width, height};
+  } interlace{stored, pixels, width, height};
 
   // The buffer is written once: decoded values, then the fill value from
   // where decoding stopped, even when it stopped with an error.
-  TRowCursor out(stored ? stored.get() : pixels, width, height, false);
+  TRowCursor out(stored ? stored : pixels, width, height, false);
   struct TFillRest {
     TRowCursor& out;
     std::uint8_t fill;
@@ -506,7 +558,7 @@ void DecodeLZW(TStream& stream, std::uint8_t* pixels, std::size_t width, std::si
 
   std::uint8_t rootBits;
   if (stream.Read(&rootBits, 1) != 1) return;
-  TLZWDecoder decoder(stream, warn, std::min<int>(rootBits, kMaxRootBits));
+  TLZWDecoder decoder(stream, warn, std::min<int>(rootBits, kMaxRootBits), *tables);
 
   std::size_t surplus = 0;
   if (width * height > 0) decoder.Fill(out, surplus);

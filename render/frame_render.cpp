@@ -223,9 +223,10 @@ TRect TGIFSubImage::PlaceInRect(const TRect& dest) const {
 void TGIFSubImage::DrawFrame(TCanvas& canvas, const TRect& rect, bool transparent, bool tile) {
   if (tile) {
     StretchFrame(canvas, rect, transparent, true);
-  } else {
-    StretchFrame(canvas, PlaceInRect(rect), transparent, false);
+    return;
   }
+  const TRect place = PlaceInRect(rect);
+  if (!DrawUnscaled(canvas, place, transparent)) StretchFrame(canvas, place, transparent, false);
 }
 
 void TGIFSubImage::StretchFrame(TCanvas& canvas, const TRect& rect, bool transparent, bool tile) {

@@ -197,11 +197,6 @@ void TGIFPainter::PlayLoop() {
               FCurrentDisposal = control->FrameDisposal();  // the last one wins
             }
           }
-          RunOnGuiThread(&TGIFPainter::Paint);
-          paintedThisPass = true;
-          FPreviousDisposal = FCurrentDisposal;
-          if (Terminated()) break;
-
           // The next wait is this frame's delay; a stored 1 or 2 plays as 3.
           units = DefaultFrameDelay;
           const TGIFGraphicControlExtension* control = frame->ControlExt();
@@ -209,10 +204,14 @@ void TGIFPainter::PlayLoop() {
             units = std::max<int>(control->FrameDelay(), MinFrameDelay);
             if (!threaded) units = std::min(units, MaxFrameDelay);
           }
-          const int remembered = FFrameIndex;
-          DeliverEvent(OnFramePainted);
+          // The paint and its report in one call onto the GUI thread: one
+          // round trip a frame.
+          FPaintedIndex = -1;
+          RunOnGuiThread(&TGIFPainter::PaintAndReport);
+          paintedThisPass = true;
+          FPreviousDisposal = FCurrentDisposal;
           if (Terminated()) break;
-          if (FFrameIndex == remembered) ++FFrameIndex;
+          if (FFrameIndex == FPaintedIndex) ++FFrameIndex;
           if (!play) break;
         }
         if (loops > 0) --loops;
@@ -339,6 +338,13 @@ void TGIFPainter::Paint() {
   held.Release();
 }
 
+void TGIFPainter::PaintAndReport() {
+  Paint();
+  if (Terminated()) return;
+  FPaintedIndex = FFrameIndex;
+  if (OnFramePainted) OnFramePainted(this);
+}
+
 void TGIFPainter::PaintUnbuffered() {
   TGIFSubImage* frame = CurrentFrame();
   if (frame == nullptr) {
@@ -416,9 +422,12 @@ void TGIFPainter::PaintBuffered() {
   }
   const TRect saved{0, 0, area.Width(), area.Height()};
   if (keepsArea) {
-    if (FScratchBuffer == nullptr || FScratchBuffer->Width() != saved.Right || FScratchBuffer->Height() != saved.Bottom) {
+    // Held for the whole play: it only grows, to the largest area kept.
+    if (FScratchBuffer == nullptr || FScratchBuffer->Width() < saved.Right || FScratchBuffer->Height() < saved.Bottom) {
+      const int w = std::max(saved.Right, FScratchBuffer != nullptr ? FScratchBuffer->Width() : 0);
+      const int h = std::max(saved.Bottom, FScratchBuffer != nullptr ? FScratchBuffer->Height() : 0);
       FScratchBuffer = std::make_unique<TBitmap>();
-      FScratchBuffer->SetSize(saved.Right, saved.Bottom);
+      FScratchBuffer->SetSize(w, h);
     }
     FScratchBuffer->Canvas().CopyRect(saved, FCompositeBuffer->Canvas(), area);
   }

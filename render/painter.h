@@ -107,6 +107,9 @@ class TGIFPainter : public TThread {
   // thread waits for it): code inside that call must not wait for the
   // painter to end.
   bool InGuiCall() const { return FInGuiCall.load(); }
+  // GUI thread: the copy of the composite's area a frame that restores what
+  // was before it gets back; none until a play needs one.
+  const TBitmap* ScratchBuffer() const { return FScratchBuffer.get(); }
 
   TNotifyEvent OnPlayStart, OnFrame, OnFramePainted, OnRepeat, OnPlayEnd;
 
@@ -119,6 +122,8 @@ class TGIFPainter : public TThread {
   friend void ForwardPainterNotification(const std::function<void()>& notify);
   void RunOnGuiThread(void (TGIFPainter::*method)());
   void Paint();
+  // Paint, then OnFramePainted unless the paint ended the play.
+  void PaintAndReport();
   void DeliverEvent(const TNotifyEvent& handler);
   void CallPendingEvent();
   void PaintUnbuffered();
@@ -135,6 +140,8 @@ class TGIFPainter : public TThread {
   std::atomic<int> FFrameIndex{-1};
   std::uint8_t FCurrentDisposal = 0;
   std::uint8_t FPreviousDisposal = 0;
+  // The frame index when OnFramePainted was sent; -1 when it was not.
+  int FPaintedIndex = -1;
   std::unique_ptr<TBitmap> FCompositeBuffer;
   std::unique_ptr<TBitmap> FScratchBuffer;
   std::unique_ptr<TBitmap> FSavedBackground;

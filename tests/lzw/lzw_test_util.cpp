@@ -25,7 +25,9 @@ TDecoded DecodeWith(const TDecoderUnderTest& decoder, const Bytes& stream, std::
 
 TDecoded Decode(const Bytes& stream, std::size_t width, std::size_t height, bool interlaced,
                 std::uint8_t fill) {
-  return DecodeWith(DecodeLZW, stream, width, height, interlaced, fill);
+  return DecodeWith([](TStream& input, std::uint8_t* pixels, std::size_t w, std::size_t h, bool i, std::uint8_t f,
+                        const TWarningSink& warn) { DecodeLZW(input, pixels, w, h, i, f, warn); },
+                    stream, width, height, interlaced, fill);
 }
 
 namespace {

@@ -1,0 +1,120 @@
+// Drawing a frame at its natural size onto a 24- or 32-bit bitmap straight
+// from its indices: the picture the cached bitmap and its mask would give,
+// without building either.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "gif/document.h"
+#include "gif/graphic_control_extension.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/graphics/canvas.h"
+
+namespace animgraph {
+
+namespace {
+
+using TColorLookup = std::uint32_t[256];  // index -> blue | green << 8 | red << 16
+
+// As the 8-bit bitmap's color table holds them: the palette's first entries,
+// the rest black.
+void LookupFromPalette(const TPalette* palette, TColorLookup lut) {
+  std::fill(lut, lut + 256, 0u);
+  if (palette == nullptr) return;
+  const int count = std::min(palette->EntryCount(), 256);
+  for (int i = 0; i < count; ++i) {
+    const TPaletteEntry& e = palette->Entries()[static_cast<std::size_t>(i)];
+    lut[i] = e.peBlue | static_cast<std::uint32_t>(e.peGreen) << 8 | static_cast<std::uint32_t>(e.peRed) << 16;
+  }
+}
+
+void LookupFromTable(const std::vector<TRGBQuad>& table, TColorLookup lut) {
+  std::fill(lut, lut + 256, 0u);
+  const std::size_t count = std::min<std::size_t>(table.size(), 256);
+  for (std::size_t i = 0; i < count; ++i)
+    lut[i] = table[i].rgbBlue | static_cast<std::uint32_t>(table[i].rgbGreen) << 8 |
+             static_cast<std::uint32_t>(table[i].rgbRed) << 16;
+}
+
+inline void Store3(std::uint8_t* p, std::uint32_t bgr) {
+  p[0] = static_cast<std::uint8_t>(bgr);
+  p[1] = static_cast<std::uint8_t>(bgr >> 8);
+  p[2] = static_cast<std::uint8_t>(bgr >> 16);
+}
+
+// One row of n pixels, kBytes a target pixel; `skip` is the transparent
+// index, or -1. The fourth byte of a 32-bit pixel stays as it was.
+template <int kBytes>
+void DrawRow(const std::uint8_t* source, std::uint8_t* out, int n, const TColorLookup lut, int skip) {
+  if (skip < 0) {
+    // Whole 4-byte stores into 24-bit pixels, each overwriting the next
+    // pixel's first byte before that pixel is written; the last pixel gets
+    // an exact store.
+    if (kBytes == 3) {
+      for (int i = 0; i + 1 < n; ++i) std::memcpy(out + 3 * i, &lut[source[i]], 4);
+      Store3(out + 3 * (n - 1), lut[source[n - 1]]);
+    } else {
+      for (int i = 0; i < n; ++i) Store3(out + kBytes * i, lut[source[i]]);
+    }
+    return;
+  }
+  for (int i = 0; i < n; ++i)
+    if (source[i] != skip) Store3(out + kBytes * i, lut[source[i]]);
+}
+
+}  // namespace
+
+bool TGIFSubImage::DrawUnscaled(TCanvas& canvas, const TRect& place, bool transparent) {
+  if (IsEmpty() || place.Width() != Width() || place.Height() != Height()) return false;
+  if (FOwnerImage != nullptr && FOwnerImage->ShouldDither()) return false;
+  HDC dc = canvas.Handle();
+  TPixelMap* target = dc != nullptr ? dc->Bitmap() : nullptr;
+  if (target == nullptr || (target->BitsPerPixel() != 24 && target->BitsPerPixel() != 32)) return false;
+
+  TColorLookup lut;
+  int skip = -1;
+  bool cachedColors = false;
+  {
+    std::lock_guard<std::recursive_mutex> hold(FRenderLock);
+    if (FCachedBitmap != nullptr) {
+      // A cached bitmap (perhaps copied from another frame) has the say on
+      // the colors; one that is not plain 8 bits of the frame's size draws
+      // itself.
+      TPixelMap* cached = FCachedBitmap->Handle();
+      if (cached == nullptr || cached->BitsPerPixel() != 8 || cached->Width() != Width() ||
+          cached->Height() != Height() || FCachedBitmap->GetTransparent())
+        return false;
+      LookupFromTable(cached->ColorTable, lut);
+      cachedColors = true;
+    }
+    // The mask marks the transparent index once built, or when the next
+    // build makes it; an aborted build leaves neither, and the index shows.
+    if (transparent && FHasTransparency && FControlExt != nullptr && (FMaskStale || FMaskBitmap != nullptr))
+      skip = FControlExt->TransparentIndex();
+  }
+  if (!cachedColors) LookupFromPalette(FramePalette(), lut);
+
+  const TRect clip = dc->ClipBox();
+  const int left = std::max({place.Left, clip.Left, 0});
+  const int top = std::max({place.Top, clip.Top, 0});
+  const int right = std::min({place.Right, clip.Right, target->Width()});
+  const int bottom = std::min({place.Bottom, clip.Bottom, target->Height()});
+  if (left < right && top < bottom) {
+    const int bytes = target->BitsPerPixel() / 8;
+    const int n = right - left;
+    for (int y = top; y < bottom; ++y) {
+      const std::uint8_t* source =
+          FPixels.get() + static_cast<std::size_t>(y - place.Top) * Width() + (left - place.Left);
+      std::uint8_t* out = target->Row(y) + static_cast<std::size_t>(bytes) * left;
+      if (bytes == 3)
+        DrawRow<3>(source, out, n, lut, skip);
+      else
+        DrawRow<4>(source, out, n, lut, skip);
+    }
+  }
+  canvas.Changed();
+  return true;
+}
+
+}  // namespace animgraph
