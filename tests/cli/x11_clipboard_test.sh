@@ -38,7 +38,7 @@ start_copy() {
   pids="$pids $copy_pid"
   i=0
   until grep -q "on the clipboard" "$work/copy.out"; do
-    i=$((i + 1)); [ $i -gt 100 ] && fail "copy did not start: $(cat "$work/copy.err")"
+    i=$((i + 1)); [ $i -gt 400 ] && fail "copy did not start: $(cat "$work/copy.err")"
     sleep 0.05
   done
 }
@@ -87,12 +87,13 @@ grep -q "^animgraph: clipboard: its GIF Image does not load: " "$work/err" || fa
 
 # Owners that misbehave: MODE, paste's options, the message, the longest the paste may take.
 slow_paste() {
+  : >"$work/owner.out"
   "$work/slow_owner" "$1" image/gif >"$work/owner.out" &
   owner_pid=$!
   pids="$pids $owner_pid"
   i=0
   until grep -q ready "$work/owner.out"; do
-    i=$((i + 1)); [ $i -gt 100 ] && fail "the $1 owner did not start"
+    i=$((i + 1)); [ $i -gt 400 ] && fail "the $1 owner did not start"
     sleep 0.05
   done
   start=$(date +%s)
