@@ -67,10 +67,16 @@ void TAnimgraph::Draw(TCanvas& canvas, const TRect& rect) {
     return;
   }
 
-  TThreadListLock<TGIFPainter> hold(FPainterList);
-  if (FActivePainter != nullptr && FActivePainter->TargetCanvas() == &canvas && FActivePainter->TargetRect() == rect) {
-    return;  // that painter already paints there
+  {
+    TThreadListLock<TGIFPainter> hold(FPainterList);
+    if (FActivePainter != nullptr && FActivePainter->TargetCanvas() == &canvas && FActivePainter->TargetRect() == rect) {
+      return;  // that painter already paints there
+    }
   }
+  // Stopping and waiting serve the painters' calls, whose handlers may reach
+  // other images and their locks: no lock of ours is held across them, or two
+  // images drawn from each other's handlers would take their locks in
+  // opposite orders.
   StopActivePainter();
   TCanvas* target = &canvas;
   TRect targetRect = rect;
@@ -85,9 +91,12 @@ void TAnimgraph::Draw(TCanvas& canvas, const TRect& rect) {
     held.Release(false);
     target = &surface->Canvas();
   }
-  StartPainter(&FActivePainter, *target, FPaintFlags, targetRect);
-  if (FActivePainter == nullptr) return;  // a synchronous play has ended, or nothing to paint
-  FActivePainter->StartPlay();
+  {
+    TThreadListLock<TGIFPainter> hold(FPainterList);
+    StartPainter(&FActivePainter, *target, FPaintFlags, targetRect);
+    if (FActivePainter == nullptr) return;  // a synchronous play has ended, or nothing to paint
+    FActivePainter->StartPlay();
+  }
   if (paintDirect) return;
   WaitForFirstFrame();
   if (FCachedBitmap != nullptr) DrawImageBitmap(canvas, rect, *FCachedBitmap);
