@@ -1,5 +1,7 @@
 #include "color/reduce.h"
 
+#include <algorithm>
+
 #include "color/color_lookup.h"
 #include "color/dib.h"
 #include "color/dither.h"
@@ -23,7 +25,7 @@ struct TReductionPalette {
 };
 
 TReductionPalette MakeReductionPalette(TReductionMethod method, TBitmap& source, TDIBReader& reader,
-                                       int reductionBits, const TPalette* customPalette) {
+                                       int reductionBits, const TPalette* customPalette, int spareEntries) {
   TReductionPalette result;
   switch (method) {
     case rdSystem20: result.Palette = &DefaultPalette(); return result;
@@ -32,7 +34,9 @@ TReductionPalette MakeReductionPalette(TReductionMethod method, TBitmap& source,
     case rdMonochrome: result.Owned = BlackWhitePalette(); break;
     case rdGrayScale: result.Owned = GrayRampPalette(); break;
     case rdWebCube: result.Owned = WebCubePalette(); break;
-    case rdOctree: result.Owned = QuantizeToPalette(reader, 1 << reductionBits, 8, false); break;
+    case rdOctree:
+      result.Owned = QuantizeToPalette(reader, std::max(1, (1 << reductionBits) - spareEntries), 8, false);
+      break;
     case rdOctreeWithSystem: result.Owned = BuildOctreePalette(source, 256, 8, true); break;
     case rdCustomPalette:
       if (customPalette != nullptr && customPalette->EntryCount() > 0) result.Owned = CopyPalette(customPalette);
@@ -61,7 +65,7 @@ std::unique_ptr<TColorLookup> MakeReductionLookup(TReductionMethod method, const
 }
 
 std::unique_ptr<TBitmap> ReduceBitmapColors(TBitmap& source, TReductionMethod method, TDitherKind dither,
-                                            int reductionBits, const TPalette* customPalette) {
+                                            int reductionBits, const TPalette* customPalette, int spareEntries) {
   // 1 << 9 colors would not fit the 256 entries an 8-bit bitmap has room for,
   // and a negative shift is no color count at all.
   if (method == rdOctree && (reductionBits < 0 || reductionBits > kMaxReductionBits)) {
@@ -82,7 +86,7 @@ std::unique_ptr<TBitmap> ReduceBitmapColors(TBitmap& source, TReductionMethod me
   TReductionPalette palette;
   TDIBReader reader(source, pf24bit);
   if (method > rdCustomPalette) return result;
-  palette = MakeReductionPalette(method, source, reader, reductionBits, customPalette);
+  palette = MakeReductionPalette(method, source, reader, reductionBits, customPalette, spareEntries);
   {
     std::unique_ptr<TDIBWriter> writer;
     std::unique_ptr<TDitherEngine> ditherer;

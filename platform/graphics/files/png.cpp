@@ -245,7 +245,7 @@ void LoadBitmapFromPNG(TBitmap& bitmap, TStream& stream) {
   TBitmapHandle mask;
   if (layout->Indexed) {
     bool clear[256] = {};
-    for (int i = 0; i < layout->TransCount; ++i) clear[i] = layout->TransAlpha[i] == 0;
+    for (int i = 0; i < layout->TransCount; ++i) clear[i] = layout->TransAlpha[i] < 128;
     mask = MaskClearPixels(
         static_cast<int>(width), static_cast<int>(height), [&](int x, int y) { return clear[loaded.ScanLine(y)[x]]; },
         [&](int x, int y, int fromX, int fromY) { loaded.ScanLine(y)[x] = loaded.ScanLine(fromY)[fromX]; });
@@ -258,7 +258,7 @@ void LoadBitmapFromPNG(TBitmap& bitmap, TStream& stream) {
     }
     auto alphaAt = [&](int x, int y) { return rgba[stride * static_cast<std::size_t>(y) + 4 * static_cast<std::size_t>(x) + 3]; };
     mask = MaskClearPixels(
-        static_cast<int>(width), static_cast<int>(height), [&](int x, int y) { return alphaAt(x, y) == 0; },
+        static_cast<int>(width), static_cast<int>(height), [&](int x, int y) { return alphaAt(x, y) < 128; },
         [&](int x, int y, int fromX, int fromY) {
           std::memcpy(loaded.ScanLine(y) + 3 * x, loaded.ScanLine(fromY) + 3 * fromX, 3);
         });
