@@ -30,6 +30,7 @@ struct ConvertOptions {
   unsigned Delay = 10;      // per frame of an animation, in 10 ms units
   unsigned Loop = 0;        // 0: forever
   bool Rle = false;
+  long Matte = -1;          // the color under partly transparent PNG pixels; -1: none
   std::vector<std::string> Inputs;
   std::string Output;
 };

@@ -135,7 +135,7 @@ bool TConverter::AddInput(const std::string& name) {
         TBitmap bitmap;
         bitmap.MaxLoadBytes = FBudgetLeft;
         if (kind == TPictureKind::Png)
-          LoadBitmapFromPNG(bitmap, bytes);
+          LoadBitmapFromPNG(bitmap, bytes, FOptions.Matte);
         else
           bitmap.LoadFromStream(bytes);
         Charge(RowBytesOf(bitmap.Handle()));

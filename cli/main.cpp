@@ -88,6 +88,13 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(0, 65535))
       ->capture_default_str();
   convert->add_flag("--rle", convertOptions.Rle, "Run-length code the image data instead of LZW");
+  std::string matte;
+  convert->add_option("--matte", matte, "Color under partly transparent PNG pixels, RRGGBB in hex")
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            return animgraph::cli::ParseHexColor(text) ? std::string() : "wants RRGGBB in hex, not '" + text + "'";
+          },
+          "RRGGBB"));
   convert->add_option("FILES", convertFiles, "INPUT... OUT.gif")->required();
 
   std::vector<std::string> benchFiles;
@@ -167,6 +174,7 @@ int main(int argc, char** argv) {
     }
     convertOptions.Method = *ReductionMethodNamed(methodName);
     convertOptions.Dither = *DitherKindNamed(ditherName);
+    if (!matte.empty()) convertOptions.Matte = static_cast<long>(*ParseHexColor(matte));
     convertOptions.Output = convertFiles.back();
     convertFiles.pop_back();
     convertOptions.Inputs = convertFiles;

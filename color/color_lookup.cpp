@@ -8,13 +8,26 @@ namespace animgraph {
 namespace {
 
 constexpr int kCellCount = 32 * 32 * 32;
-constexpr int kFarthest = 0x30000;  // above any sum of three differences
+// Distance of a component value to a cell side [low, low + 7]: to its
+// nearest point, and to its farthest end.
+std::int16_t Outside(std::int16_t value, std::int16_t low) {
+  return static_cast<std::int16_t>(std::max(0, std::max(low - value, value - (low + 7))));
+}
+std::int16_t Farthest(std::int16_t value, std::int16_t low) {
+  return static_cast<std::int16_t>(std::max(value - low, low + 7 - value));
+}
 
 }  // namespace
 
 TFastColorLookup::TFastColorLookup(const TPalette* palette)
     : TColorLookup(palette), FPaletteCopy(kMaxPaletteEntries), FCells(kCellCount, kOpen) {
   if (palette != nullptr) FColorCount = palette->GetEntries(0, kMaxPaletteEntries, FPaletteCopy.data());
+  for (int i = 0; i < kMaxPaletteEntries; ++i) {
+    const TPaletteEntry& e = FPaletteCopy[static_cast<std::size_t>(i)];
+    FReds[i] = e.peRed;
+    FGreens[i] = e.peGreen;
+    FBlues[i] = e.peBlue;
+  }
 }
 
 std::uint8_t TFastColorLookup::Resolve(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
@@ -30,45 +43,41 @@ std::uint8_t TFastColorLookup::Resolve(std::uint8_t red, std::uint8_t green, std
 // entry that ties for nearest anywhere in the cell passes too, so the list
 // keeps the lowest-index answer.
 std::int32_t TFastColorLookup::FillCell(int cell) {
-  const int low[3] = {(cell & 31) << 3, ((cell >> 5) & 31) << 3, (cell >> 10) << 3};  // red, green, blue
-  const int size = 8;
-  TPaletteEntry candidates[kMaxPaletteEntries];  // peFlags: the index
   const int count = FColorCount;
-  for (int i = 0; i < count; ++i) {
-    const TPaletteEntry& e = FPaletteCopy[static_cast<std::size_t>(i)];
-    candidates[i] = {e.peRed, e.peGreen, e.peBlue, static_cast<std::uint8_t>(i)};
+  if (count == 0) return 0;  // never asked: ColorCount 0 is unusable
+  // Plain loops over the components in separate arrays, which the compiler
+  // turns into vector code: a photo dithered on 256 entries fills thousands
+  // of cells.
+  const std::int16_t lowRed = static_cast<std::int16_t>((cell & 31) << 3);
+  const std::int16_t lowGreen = static_cast<std::int16_t>(((cell >> 5) & 31) << 3);
+  const std::int16_t lowBlue = static_cast<std::int16_t>((cell >> 10) << 3);
+  std::int16_t nearest[kMaxPaletteEntries], farthest[kMaxPaletteEntries];
+  for (int i = 0; i < kMaxPaletteEntries; ++i) {
+    nearest[i] = static_cast<std::int16_t>(Outside(FReds[i], lowRed) + Outside(FGreens[i], lowGreen) +
+                                           Outside(FBlues[i], lowBlue));
+    farthest[i] = static_cast<std::int16_t>(Farthest(FReds[i], lowRed) + Farthest(FGreens[i], lowGreen) +
+                                            Farthest(FBlues[i], lowBlue));
   }
-  int nearest[kMaxPaletteEntries];
-  int bound = kFarthest;
-  for (int i = 0; i < count; ++i) {
-    const TPaletteEntry& e = candidates[i];
-    const int value[3] = {e.peRed, e.peGreen, e.peBlue};
-    int nearCorner = 0, farCorner = 0;
-    for (int c = 0; c < 3; ++c) {
-      const int lo = low[c], hi = low[c] + size - 1;
-      nearCorner += value[c] < lo ? lo - value[c] : value[c] > hi ? value[c] - hi : 0;
-      farCorner += std::max(value[c] - lo, hi - value[c]);
-    }
-    nearest[i] = nearCorner;
-    bound = std::min(bound, farCorner);
-  }
-  int kept = 0;
+  std::int16_t bound = 0x7FFF;
+  for (int i = 0; i < count; ++i) bound = std::min(bound, farthest[i]);
+  std::uint8_t kept[kMaxPaletteEntries];
+  int keptCount = 0;
   for (int i = 0; i < count; ++i)
-    if (nearest[i] <= bound) candidates[kept++] = candidates[i];
-  if (kept <= 1) return kept == 1 ? candidates[0].peFlags : 0;  // no entries: never asked (ColorCount 0)
+    if (nearest[i] <= bound) kept[keptCount++] = static_cast<std::uint8_t>(i);
+  if (keptCount == 1) return kept[0];
 
   const auto offset = static_cast<std::int32_t>(FLists.size());
-  const int blocks = (kept + kLane - 1) / kLane;
+  const int blocks = (keptCount + kLane - 1) / kLane;
   FLists.push_back(static_cast<std::int16_t>(blocks));
   FLists.resize(FLists.size() + static_cast<std::size_t>(4 * kLane * blocks), kPadding);
   std::int16_t* list = &FLists[static_cast<std::size_t>(offset) + 1];
-  for (int at = 0; at < kept; ++at) {
-    const TPaletteEntry& e = candidates[at];
+  for (int at = 0; at < keptCount; ++at) {
+    const int i = kept[at];
     std::int16_t* block = list + 4 * kLane * (at / kLane) + at % kLane;
-    block[0] = e.peRed;
-    block[kLane] = e.peGreen;
-    block[2 * kLane] = e.peBlue;
-    block[3 * kLane] = e.peFlags;
+    block[0] = FReds[i];
+    block[kLane] = FGreens[i];
+    block[2 * kLane] = FBlues[i];
+    block[3 * kLane] = static_cast<std::int16_t>(i);
   }
   return ~offset;
 }

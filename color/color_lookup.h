@@ -139,6 +139,7 @@ class TFastColorLookup final : public TColorLookup {
   static int Difference(int a, int b) { return a > b ? a - b : b - a; }
 
   std::vector<TPaletteEntry> FPaletteCopy;  // 256 entries, the first ColorCount meaningful
+  std::int16_t FReds[kMaxPaletteEntries], FGreens[kMaxPaletteEntries], FBlues[kMaxPaletteEntries];  // of FPaletteCopy
   std::vector<std::int32_t> FCells;         // 32768 cells
   std::vector<std::int16_t> FLists;         // the slots' lists, made as cells are first asked
   std::vector<std::int32_t> FListStart;     // where the n-th list starts in FLists

@@ -267,6 +267,27 @@ TEST(Import, PngAlphaIsTransparentBelowHalf) {
   EXPECT_NE(pixels[3], transparent);
 }
 
+// With a matte, opaque pixels of partial alpha are drawn over it; the
+// transparent ones stay transparent.
+TEST(Import, PngMatteUnderPartialAlpha) {
+  TBitmap picture;
+  TMemoryStream bytes;
+  bytes.LoadFromFile(test::DataPath("alpha-steps.png"));
+  LoadBitmapFromPNG(picture, bytes, 0x00FF00);  // green
+  ASSERT_EQ(picture.PixelFormat(), pf24bit);
+  const std::uint8_t* row = picture.ScanLine(0);  // blue, green, red
+  // (200, 30, 40) at alpha 128 over (0, 255, 0), rounded.
+  EXPECT_EQ((std::vector<int>{row[8], row[7], row[6]}), (std::vector<int>{100, 142, 20}));
+  EXPECT_EQ((std::vector<int>{row[11], row[10], row[9]}), (std::vector<int>{200, 30, 40}));
+  TAnimgraph image;
+  image.AddFrame(&picture);
+  TGIFSubImage& frame = *image.Frames().FrameAt(0);
+  ASSERT_TRUE(frame.HasTransparency());
+  const std::vector<int> pixels = PixelsOf(frame);
+  EXPECT_EQ(pixels[1], frame.ControlExt()->TransparentIndex());
+  EXPECT_NE(pixels[2], frame.ControlExt()->TransparentIndex());
+}
+
 TEST(Import, IconsBringTheirMask) {
   test::IcoImage opaque;
   opaque.Width = 2, opaque.Height = 2, opaque.Colors = {kRed, kGreen, kBlue, kRed};
