@@ -23,7 +23,7 @@ int RunRecode(const std::string& inName, const std::string& outName, bool rle);
 int RunOptimize(const std::string& inName, const std::string& outName, std::uint8_t steps);
 
 struct ConvertOptions {
-  TReductionMethod Method = rdOctree;
+  TReductionMethod Method = rdHighQuality;
   int Bits = 8;
   TDitherKind Dither = dtFloydSteinberg;
   std::string PaletteFile;  // the palette of rdCustomPalette: a GIF's global or first local table

@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
   optimize->add_option("OUT", optimizeOut, "GIF file to write (replaced only when the save succeeds)")->required();
 
   animgraph::cli::ConvertOptions convertOptions;
-  std::string methodName = "octree", ditherName = "floyd-steinberg";
+  std::string methodName = "quality", ditherName = "floyd-steinberg";
   std::vector<std::string> convertFiles;
   CLI::App* convert = app.add_subcommand("convert", "Make a GIF of PNG, BMP, ICO and GIF pictures");
   convert->footer(

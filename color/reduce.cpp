@@ -6,6 +6,7 @@
 #include "color/dib.h"
 #include "color/dither.h"
 #include "color/palettes.h"
+#include "color/variance_cut.h"
 #include "errors/error.h"
 #include "errors/messages.h"
 #include "platform/graphics/stock_palettes.h"
@@ -38,6 +39,9 @@ TReductionPalette MakeReductionPalette(TReductionMethod method, TBitmap& source,
       result.Owned = QuantizeToPalette(reader, std::max(1, (1 << reductionBits) - spareEntries), 8, false);
       break;
     case rdOctreeWithSystem: result.Owned = BuildOctreePalette(source, 256, 8, true); break;
+    case rdHighQuality:
+      result.Owned = VarianceCutPalette(reader, std::max(1, (1 << reductionBits) - spareEntries));
+      break;
     case rdCustomPalette:
       if (customPalette != nullptr && customPalette->EntryCount() > 0) result.Owned = CopyPalette(customPalette);
       break;
@@ -59,7 +63,8 @@ std::unique_ptr<TColorLookup> MakeReductionLookup(TReductionMethod method, const
     case rdMonochrome: return std::make_unique<TMonochromeLookup>(palette);
     case rdGrayScale: return std::make_unique<TGrayScaleLookup>(palette);
     case rdWebCube: return std::make_unique<TNetscapeColorLookup>(palette);
-    case rdOctree: return std::make_unique<TFastColorLookup>(palette);
+    case rdOctree:
+    case rdHighQuality: return std::make_unique<TFastColorLookup>(palette);
     default: return nullptr;
   }
 }
@@ -68,7 +73,7 @@ std::unique_ptr<TBitmap> ReduceBitmapColors(TBitmap& source, TReductionMethod me
                                             int reductionBits, const TPalette* customPalette, int spareEntries) {
   // 1 << 9 colors would not fit the 256 entries an 8-bit bitmap has room for,
   // and a negative shift is no color count at all.
-  if (method == rdOctree && (reductionBits < 0 || reductionBits > kMaxReductionBits)) {
+  if ((method == rdOctree || method == rdHighQuality) && (reductionBits < 0 || reductionBits > kMaxReductionBits)) {
     RaiseGIFError(sInvalidReductionBits);
   }
   auto result = std::make_unique<TBitmap>();
@@ -85,7 +90,7 @@ std::unique_ptr<TBitmap> ReduceBitmapColors(TBitmap& source, TReductionMethod me
   // reader, palette.
   TReductionPalette palette;
   TDIBReader reader(source, pf24bit);
-  if (method > rdCustomPalette) return result;
+  if (method > rdCustomPalette && method != rdHighQuality) return result;
   palette = MakeReductionPalette(method, source, reader, reductionBits, customPalette, spareEntries);
   {
     std::unique_ptr<TDIBWriter> writer;
