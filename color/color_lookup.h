@@ -142,8 +142,6 @@ class TFastColorLookup final : public TColorLookup {
   std::int16_t FReds[kMaxPaletteEntries], FGreens[kMaxPaletteEntries], FBlues[kMaxPaletteEntries];  // of FPaletteCopy
   std::vector<std::int32_t> FCells;         // 32768 cells
   std::vector<std::int16_t> FLists;         // the slots' lists, made as cells are first asked
-  std::vector<std::int32_t> FListStart;     // where the n-th list starts in FLists
-  std::vector<std::uint16_t> FAnswers;      // 512 per list, in the order of FListStart
 };
 
 // Asks the palette's nearest-entry search on every call; no cache.
