@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Color reduction, quality and speed: `animgraph convert` against
-# ImageMagick's `convert -colors 256`, whole command against whole command
-# (reading the PNG, reducing, writing the GIF), on 1920x1080 pictures that
-# ImageMagick makes itself, so every machine times the same pixels:
-#   plasma  plasma:fractal with seed 1 (fine detail, many colors)
-#   rose    ImageMagick's built-in photograph rose: scaled up (smooth, photographic)
+# ImageMagick's `convert -colors 256` and pngquant (256 colors), whole command
+# against whole command (reading the PNG, reducing, writing the GIF; pngquant
+# writes a paletted PNG), on pictures that ImageMagick makes itself, so every
+# machine times the same pixels:
+#   plasma  plasma:fractal with seed 1, 1920x1080 (fine detail, many colors)
+#   rose    ImageMagick's built-in photograph rose: scaled to 1920x1080 (smooth, photographic)
+#   rose512 the same photograph at 512x512
+#   rose320 the same photograph at 320x240
 # PSNR is ImageMagick's `compare -metric PSNR` of each GIF against its source.
 # Times are medians of ROUNDS rounds (default 7); within a round the commands
 # take turns, so a busy moment of the machine hits all of them alike.
@@ -16,6 +19,7 @@ set -euo pipefail
 
 ANIMGRAPH=${ANIMGRAPH:-build/animgraph}
 ROUNDS=${ROUNDS:-7}
+command -v pngquant >/dev/null || { echo "reduce_bench: needs pngquant (scripts/deps.sh bench)" >&2; exit 1; }
 for tool in convert compare; do
   "$tool" -version 2>/dev/null | grep ImageMagick >/dev/null || { echo "reduce_bench: needs ImageMagick's $tool" >&2; exit 1; }
 done
@@ -26,17 +30,21 @@ trap 'rm -rf "$work"' EXIT
 
 convert -seed 1 -size 1920x1080 plasma:fractal -depth 8 "$work/plasma.png"
 convert rose: -resize '1920x1080!' -depth 8 "$work/rose.png"
+convert rose: -resize '512x512!' -depth 8 "$work/rose512.png"
+convert rose: -resize '320x240!' -depth 8 "$work/rose320.png"
 
-# name | dither | command (SRC and OUT are replaced)
+# name | dither | command (SRC and OUT are replaced; OUT ends in .gif, or in
+# .png for pngquant)
 contenders=(
-  "animgraph octree|none|$ANIMGRAPH convert --method octree --bits 8 --dither nearest SRC OUT"
-  "animgraph octree|floyd-steinberg|$ANIMGRAPH convert --method octree --bits 8 --dither floyd-steinberg SRC OUT"
-  "animgraph webcube|none|$ANIMGRAPH convert --method webcube --dither nearest SRC OUT"
-  "animgraph webcube|floyd-steinberg|$ANIMGRAPH convert --method webcube --dither floyd-steinberg SRC OUT"
-  "convert -colors 256|none|convert SRC +dither -colors 256 OUT"
-  "convert -colors 256|floyd-steinberg|convert SRC -dither FloydSteinberg -colors 256 OUT"
-  "convert, 1 thread|none|convert -limit thread 1 SRC +dither -colors 256 OUT"
-  "convert, 1 thread|floyd-steinberg|convert -limit thread 1 SRC -dither FloydSteinberg -colors 256 OUT"
+  "animgraph quality|none|$ANIMGRAPH convert --method quality --dither nearest SRC OUT.gif"
+  "animgraph quality|floyd-steinberg|$ANIMGRAPH convert --method quality --dither floyd-steinberg SRC OUT.gif"
+  "animgraph octree|none|$ANIMGRAPH convert --method octree --bits 8 --dither nearest SRC OUT.gif"
+  "animgraph octree|floyd-steinberg|$ANIMGRAPH convert --method octree --bits 8 --dither floyd-steinberg SRC OUT.gif"
+  "convert -colors 256|none|convert SRC +dither -colors 256 OUT.gif"
+  "convert -colors 256|floyd-steinberg|convert SRC -dither FloydSteinberg -colors 256 OUT.gif"
+  "convert, 1 thread|none|convert -limit thread 1 SRC +dither -colors 256 OUT.gif"
+  "pngquant 256|none|pngquant --nofs --force --output OUT.png 256 SRC"
+  "pngquant 256|floyd-steinberg|pngquant --force --output OUT.png 256 SRC"
 )
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
@@ -46,14 +54,14 @@ echo "ImageMagick: $(convert -version | head -1 | sed 's/^Version: //'), $thread
 echo "$ROUNDS rounds, median wall time of the whole command"
 echo
 printf '%-8s %-22s %-16s %8s %9s %11s\n' picture command dither "PSNR dB" "time s" "IM/this"
-for picture in plasma rose; do
+for picture in rose320 rose512 rose plasma; do
   src="$work/$picture.png"
   declare -A times=()
   for ((round = 0; round < ROUNDS; ++round)); do
     for i in "${!contenders[@]}"; do
       IFS='|' read -r _ _ command <<<"${contenders[$i]}"
       command=${command//SRC/$src}
-      command=${command//OUT/$work/out$i.gif}
+      command=${command//OUT/$work/out$i}
       start=$EPOCHREALTIME
       $command
       end=$EPOCHREALTIME
@@ -63,7 +71,9 @@ for picture in plasma rose; do
   declare -A median_of=() psnr_of=()
   for i in "${!contenders[@]}"; do
     median_of[$i]=$(tr ' ' '\n' <<<"${times[$i]}" | grep . | median)
-    psnr_of[$i]=$(compare -metric PSNR "$src" "$work/out$i.gif" null: 2>&1 || true)
+    out=$work/out$i.gif
+    [ -f "$out" ] || out=$work/out$i.png
+    psnr_of[$i]=$(compare -metric PSNR "$src" "$out" null: 2>&1 || true)
   done
   for i in "${!contenders[@]}"; do
     IFS='|' read -r name dither _ <<<"${contenders[$i]}"

@@ -23,13 +23,14 @@ int RunRecode(const std::string& inName, const std::string& outName, bool rle);
 int RunOptimize(const std::string& inName, const std::string& outName, TOptimizeSteps steps);
 
 struct ConvertOptions {
-  TReductionMethod Method = rdOctree;
+  TReductionMethod Method = rdHighQuality;
   int Bits = 8;
   TDitherKind Dither = dtFloydSteinberg;
   std::string PaletteFile;  // the palette of rdCustomPalette: a GIF's global or first local table
   unsigned Delay = 10;      // per frame of an animation, in 10 ms units
   unsigned Loop = 0;        // 0: forever
   bool Rle = false;
+  long Matte = -1;          // the color under partly transparent PNG pixels; -1: none
   std::vector<std::string> Inputs;
   std::string Output;
 };

@@ -28,7 +28,7 @@ const std::vector<std::pair<std::string, TReductionMethod>> kMethods{
     {"none", rdNone},         {"system20", rdSystem20},   {"halftone", rdHalftone256},
     {"systemgray", rdSystemGray}, {"monochrome", rdMonochrome}, {"grayscale", rdGrayScale},
     {"webcube", rdWebCube},   {"octree", rdOctree},       {"octree-system", rdOctreeWithSystem},
-    {"custom", rdCustomPalette},
+    {"custom", rdCustomPalette}, {"quality", rdHighQuality},
 };
 
 const std::vector<std::pair<std::string, TDitherKind>> kDithers{
@@ -135,7 +135,7 @@ bool TConverter::AddInput(const std::string& name) {
         TBitmap bitmap;
         bitmap.MaxLoadBytes = FBudgetLeft;
         if (kind == TPictureKind::Png)
-          LoadBitmapFromPNG(bitmap, bytes);
+          LoadBitmapFromPNG(bitmap, bytes, FOptions.Matte);
         else
           bitmap.LoadFromStream(bytes);
         Charge(RowBytesOf(bitmap.Handle()));

@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
   optimize->add_option("OUT", optimizeOut, "GIF file to write (replaced only when the save succeeds)")->required();
 
   animgraph::cli::ConvertOptions convertOptions;
-  std::string methodName = "octree", ditherName = "floyd-steinberg";
+  std::string methodName = "quality", ditherName = "floyd-steinberg";
   std::vector<std::string> convertFiles;
   CLI::App* convert = app.add_subcommand("convert", "Make a GIF of PNG, BMP, ICO and GIF pictures");
   convert->footer(
@@ -90,6 +90,13 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(0, 65535))
       ->capture_default_str();
   convert->add_flag("--rle", convertOptions.Rle, "Run-length code the image data instead of LZW");
+  std::string matte;
+  convert->add_option("--matte", matte, "Color under partly transparent PNG pixels, RRGGBB in hex")
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            return animgraph::cli::ParseHexColor(text) ? std::string() : "wants RRGGBB in hex, not '" + text + "'";
+          },
+          "RRGGBB"));
   convert->add_option("FILES", convertFiles, "INPUT... OUT.gif")->required();
 
   std::vector<std::string> benchFiles;
@@ -169,6 +176,7 @@ int main(int argc, char** argv) {
     }
     convertOptions.Method = *ReductionMethodNamed(methodName);
     convertOptions.Dither = *DitherKindNamed(ditherName);
+    if (!matte.empty()) convertOptions.Matte = static_cast<long>(*ParseHexColor(matte));
     convertOptions.Output = convertFiles.back();
     convertFiles.pop_back();
     convertOptions.Inputs = convertFiles;

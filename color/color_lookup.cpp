@@ -1,5 +1,6 @@
 #include "color/color_lookup.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace animgraph {
@@ -7,35 +8,78 @@ namespace animgraph {
 namespace {
 
 constexpr int kCellCount = 32 * 32 * 32;
-constexpr int kFarthest = 0x30000;  // above any sum of three differences
+// Distance of a component value to a cell side [low, low + 7]: to its
+// nearest point, and to its farthest end.
+std::int16_t Outside(std::int16_t value, std::int16_t low) {
+  return static_cast<std::int16_t>(std::max(0, std::max(low - value, value - (low + 7))));
+}
+std::int16_t Farthest(std::int16_t value, std::int16_t low) {
+  return static_cast<std::int16_t>(std::max(value - low, low + 7 - value));
+}
 
 }  // namespace
 
 TFastColorLookup::TFastColorLookup(const TPalette* palette)
-    : TColorLookup(palette), FPaletteCopy(kMaxPaletteEntries), FCellIndex(kCellCount, -1) {
+    : TColorLookup(palette), FPaletteCopy(kMaxPaletteEntries), FCells(kCellCount, kOpen) {
   if (palette != nullptr) FColorCount = palette->GetEntries(0, kMaxPaletteEntries, FPaletteCopy.data());
-  // A cell that holds palette colors answers the lowest index among them.
-  for (int i = 0; i < FColorCount; ++i) {
+  for (int i = 0; i < kMaxPaletteEntries; ++i) {
     const TPaletteEntry& e = FPaletteCopy[static_cast<std::size_t>(i)];
-    std::int16_t& cell = FCellIndex[static_cast<std::size_t>(CellOf(e.peRed, e.peGreen, e.peBlue))];
-    if (cell < 0) cell = static_cast<std::int16_t>(i);
+    FReds[i] = e.peRed;
+    FGreens[i] = e.peGreen;
+    FBlues[i] = e.peBlue;
   }
 }
 
-std::int16_t TFastColorLookup::FillCell(int cell, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
-  int best = 0;
-  int bestDistance = kFarthest;
-  for (int i = 0; i < FColorCount; ++i) {
-    const TPaletteEntry& e = FPaletteCopy[static_cast<std::size_t>(i)];
-    const int distance = std::abs(e.peRed - red) + std::abs(e.peGreen - green) + std::abs(e.peBlue - blue);
-    if (distance < bestDistance) {  // strictly: the lowest index wins a tie
-      bestDistance = distance;
-      best = i;
-    }
+std::uint8_t TFastColorLookup::Resolve(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+  const int cell = CellOf(red, green, blue);
+  std::int32_t slot = FCells[static_cast<std::size_t>(cell)];
+  if (slot == kOpen) slot = FCells[static_cast<std::size_t>(cell)] = FillCell(cell);
+  return slot >= 0 ? static_cast<std::uint8_t>(slot) : SearchList(~slot, red, green, blue);
+}
+
+// An entry can be nearest to some color of the cell only when its distance to
+// the cell is at most the smallest distance any entry has to the cell's
+// farthest corner: that one entry is at least as near everywhere. Every
+// entry that ties for nearest anywhere in the cell passes too, so the list
+// keeps the lowest-index answer.
+std::int32_t TFastColorLookup::FillCell(int cell) {
+  const int count = FColorCount;
+  if (count == 0) return 0;  // never asked: ColorCount 0 is unusable
+  // Plain loops over the components in separate arrays, which the compiler
+  // turns into vector code: a photo dithered on 256 entries fills thousands
+  // of cells.
+  const std::int16_t lowRed = static_cast<std::int16_t>((cell & 31) << 3);
+  const std::int16_t lowGreen = static_cast<std::int16_t>(((cell >> 5) & 31) << 3);
+  const std::int16_t lowBlue = static_cast<std::int16_t>((cell >> 10) << 3);
+  std::int16_t nearest[kMaxPaletteEntries], farthest[kMaxPaletteEntries];
+  for (int i = 0; i < kMaxPaletteEntries; ++i) {
+    nearest[i] = static_cast<std::int16_t>(Outside(FReds[i], lowRed) + Outside(FGreens[i], lowGreen) +
+                                           Outside(FBlues[i], lowBlue));
+    farthest[i] = static_cast<std::int16_t>(Farthest(FReds[i], lowRed) + Farthest(FGreens[i], lowGreen) +
+                                            Farthest(FBlues[i], lowBlue));
   }
-  const auto index = static_cast<std::int16_t>(best);
-  FCellIndex[static_cast<std::size_t>(cell)] = index;
-  return index;
+  std::int16_t bound = 0x7FFF;
+  for (int i = 0; i < count; ++i) bound = std::min(bound, farthest[i]);
+  std::uint8_t kept[kMaxPaletteEntries];
+  int keptCount = 0;
+  for (int i = 0; i < count; ++i)
+    if (nearest[i] <= bound) kept[keptCount++] = static_cast<std::uint8_t>(i);
+  if (keptCount == 1) return kept[0];
+
+  const auto offset = static_cast<std::int32_t>(FLists.size());
+  const int blocks = (keptCount + kLane - 1) / kLane;
+  FLists.push_back(static_cast<std::int16_t>(blocks));
+  FLists.resize(FLists.size() + static_cast<std::size_t>(4 * kLane * blocks), kPadding);
+  std::int16_t* list = &FLists[static_cast<std::size_t>(offset) + 1];
+  for (int at = 0; at < keptCount; ++at) {
+    const int i = kept[at];
+    std::int16_t* block = list + 4 * kLane * (at / kLane) + at % kLane;
+    block[0] = FReds[i];
+    block[kLane] = FGreens[i];
+    block[2 * kLane] = FBlues[i];
+    block[3 * kLane] = static_cast<std::int16_t>(i);
+  }
+  return ~offset;
 }
 
 TSlowColorLookup::TSlowColorLookup(const TPalette* palette) : TColorLookup(palette), FSourcePalette(palette) {

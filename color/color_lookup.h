@@ -9,9 +9,14 @@
 // knows the lookup's class (a ditherer templated on it) pays no virtual call
 // per pixel.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/base/object.h"
 #include "platform/graphics/palette.h"
@@ -44,11 +49,12 @@ std::unique_ptr<TColorLookup> NewColorLookup(const TPalette* palette) {
   return std::make_unique<T>(palette);
 }
 
-// Nearest entry by the sum of absolute differences, cached per cell of a
-// 32 x 32 x 32 grid. The first color asked in an empty cell fixes the cell's
-// answer for every later color of that cell, even where another entry would
-// be nearer to it: speed over exactness, one table read per pixel after the
-// first.
+// Nearest entry by the sum of absolute differences, the lowest index on
+// ties, cached per cell of a 32 x 32 x 32 grid. A cell remembers the short
+// list of entries that can be nearest to some color inside it (found the
+// first time the cell is asked), so each answer is a search of that list
+// and is exact for the color asked; a cell that only one entry can win
+// answers with one table read.
 class TFastColorLookup final : public TColorLookup {
  public:
   // Up to 256 entries of palette (none for a null palette: ColorCount 0).
@@ -57,14 +63,14 @@ class TFastColorLookup final : public TColorLookup {
 
   std::uint8_t MatchColor(std::uint8_t red, std::uint8_t green, std::uint8_t blue, std::uint8_t& r,
                           std::uint8_t& g, std::uint8_t& b) override {
-    const int cell = CellOf(red, green, blue);
-    std::int16_t index = FCellIndex[static_cast<std::size_t>(cell)];
-    if (index < 0) index = FillCell(cell, red, green, blue);
-    const TPaletteEntry& e = FPaletteCopy[static_cast<std::size_t>(index)];
+    const std::int32_t slot = FCells[static_cast<std::size_t>(CellOf(red, green, blue))];
+    const std::uint8_t index =
+        static_cast<std::uint32_t>(slot) < 256 ? static_cast<std::uint8_t>(slot) : Resolve(red, green, blue);
+    const TPaletteEntry& e = FPaletteCopy[index];
     r = e.peRed;
     g = e.peGreen;
     b = e.peBlue;
-    return static_cast<std::uint8_t>(index);
+    return index;
   }
 
   // Blue in the high five bits, red in the low five.
@@ -73,10 +79,69 @@ class TFastColorLookup final : public TColorLookup {
   }
 
  private:
-  std::int16_t FillCell(int cell, std::uint8_t red, std::uint8_t green, std::uint8_t blue);
+  // A cell is one index (0..255), open, or ~offset of its list in FLists.
+  static constexpr std::int32_t kOpen = 0x7FFFFFFF;
+
+  std::uint8_t Resolve(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
+  std::int32_t FillCell(int cell);
+
+  // A list in FLists is blocks of kLane entries: a block of reds, one of
+  // greens, one of blues, one of indices, then the next four; entries run in
+  // ascending index order and the last block is padded with colors far
+  // outside the cube. A head before the blocks holds their count. Whole
+  // blocks keep the distances in vector registers.
+  static constexpr int kLane = 8;
+  static constexpr std::int16_t kPadding = 2000;  // 3 * (2000 - 0) still fits 16 bits
+
+  std::uint8_t SearchList(std::int32_t offset, std::uint8_t red, std::uint8_t green, std::uint8_t blue) const {
+    const std::int16_t* list = &FLists[static_cast<std::size_t>(offset)];
+    const int blocks = list[0];
+    ++list;
+    int best = 0x7FFF;
+    int bestAt = 0;
+#if defined(__SSE2__)
+    const __m128i r = _mm_set1_epi16(red), g = _mm_set1_epi16(green), b = _mm_set1_epi16(blue);
+    for (int k = 0; k < blocks; ++k, list += 4 * kLane) {
+      const __m128i distance = _mm_add_epi16(
+          _mm_add_epi16(AbsoluteDifference(Load(list), r), AbsoluteDifference(Load(list + kLane), g)),
+          AbsoluteDifference(Load(list + 2 * kLane), b));
+      __m128i least = _mm_min_epi16(distance, _mm_shuffle_epi32(distance, _MM_SHUFFLE(1, 0, 3, 2)));
+      least = _mm_min_epi16(least, _mm_shuffle_epi32(least, _MM_SHUFFLE(2, 3, 0, 1)));
+      least = _mm_min_epi16(least, _mm_shufflelo_epi16(least, _MM_SHUFFLE(2, 3, 0, 1)));
+      const int value = static_cast<std::int16_t>(_mm_cvtsi128_si32(least));
+      if (value < best) {  // strictly: an earlier block holds the lower indices
+        best = value;
+        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(distance, _mm_set1_epi16(static_cast<short>(value))));
+        bestAt = list[3 * kLane + __builtin_ctz(static_cast<unsigned>(mask)) / 2];
+      }
+    }
+#else
+    for (int k = 0; k < blocks; ++k, list += 4 * kLane) {
+      for (int i = 0; i < kLane; ++i) {
+        const int distance =
+            Difference(list[i], red) + Difference(list[kLane + i], green) + Difference(list[2 * kLane + i], blue);
+        if (distance < best) {  // strictly, in index order: the lowest index wins a tie
+          best = distance;
+          bestAt = list[3 * kLane + i];
+        }
+      }
+    }
+#endif
+    return static_cast<std::uint8_t>(bestAt);
+  }
+#if defined(__SSE2__)
+  static __m128i Load(const std::int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+  static __m128i AbsoluteDifference(__m128i a, __m128i b) {
+    const __m128i d = _mm_sub_epi16(a, b);
+    return _mm_max_epi16(d, _mm_sub_epi16(_mm_setzero_si128(), d));
+  }
+#endif
+  static int Difference(int a, int b) { return a > b ? a - b : b - a; }
 
   std::vector<TPaletteEntry> FPaletteCopy;  // 256 entries, the first ColorCount meaningful
-  std::vector<std::int16_t> FCellIndex;     // 32768 cells, -1 while open
+  std::int16_t FReds[kMaxPaletteEntries], FGreens[kMaxPaletteEntries], FBlues[kMaxPaletteEntries];  // of FPaletteCopy
+  std::vector<std::int32_t> FCells;         // 32768 cells
+  std::vector<std::int16_t> FLists;         // the slots' lists, made as cells are first asked
 };
 
 // Asks the palette's nearest-entry search on every call; no cache.

@@ -1,9 +1,12 @@
 #include "color/reduce.h"
 
+#include <algorithm>
+
 #include "color/color_lookup.h"
 #include "color/dib.h"
 #include "color/dither.h"
 #include "color/palettes.h"
+#include "color/variance_cut.h"
 #include "errors/error.h"
 #include "errors/messages.h"
 #include "platform/graphics/stock_palettes.h"
@@ -23,7 +26,7 @@ struct TReductionPalette {
 };
 
 TReductionPalette MakeReductionPalette(TReductionMethod method, TBitmap& source, TDIBReader& reader,
-                                       int reductionBits, const TPalette* customPalette) {
+                                       int reductionBits, const TPalette* customPalette, int spareEntries) {
   TReductionPalette result;
   switch (method) {
     case rdSystem20: result.Palette = &DefaultPalette(); return result;
@@ -32,8 +35,13 @@ TReductionPalette MakeReductionPalette(TReductionMethod method, TBitmap& source,
     case rdMonochrome: result.Owned = BlackWhitePalette(); break;
     case rdGrayScale: result.Owned = GrayRampPalette(); break;
     case rdWebCube: result.Owned = WebCubePalette(); break;
-    case rdOctree: result.Owned = QuantizeToPalette(reader, 1 << reductionBits, 8, false); break;
+    case rdOctree:
+      result.Owned = QuantizeToPalette(reader, std::max(1, (1 << reductionBits) - spareEntries), 8, false);
+      break;
     case rdOctreeWithSystem: result.Owned = BuildOctreePalette(source, 256, 8, true); break;
+    case rdHighQuality:
+      result.Owned = VarianceCutPalette(reader, std::max(1, (1 << reductionBits) - spareEntries));
+      break;
     case rdCustomPalette:
       if (customPalette != nullptr && customPalette->EntryCount() > 0) result.Owned = CopyPalette(customPalette);
       break;
@@ -55,16 +63,17 @@ std::unique_ptr<TColorLookup> MakeReductionLookup(TReductionMethod method, const
     case rdMonochrome: return std::make_unique<TMonochromeLookup>(palette);
     case rdGrayScale: return std::make_unique<TGrayScaleLookup>(palette);
     case rdWebCube: return std::make_unique<TNetscapeColorLookup>(palette);
-    case rdOctree: return std::make_unique<TFastColorLookup>(palette);
+    case rdOctree:
+    case rdHighQuality: return std::make_unique<TFastColorLookup>(palette);
     default: return nullptr;
   }
 }
 
 std::unique_ptr<TBitmap> ReduceBitmapColors(TBitmap& source, TReductionMethod method, TDitherKind dither,
-                                            int reductionBits, const TPalette* customPalette) {
+                                            int reductionBits, const TPalette* customPalette, int spareEntries) {
   // 1 << 9 colors would not fit the 256 entries an 8-bit bitmap has room for,
   // and a negative shift is no color count at all.
-  if (method == rdOctree && (reductionBits < 0 || reductionBits > kMaxReductionBits)) {
+  if ((method == rdOctree || method == rdHighQuality) && (reductionBits < 0 || reductionBits > kMaxReductionBits)) {
     RaiseGIFError(sInvalidReductionBits);
   }
   auto result = std::make_unique<TBitmap>();
@@ -81,8 +90,8 @@ std::unique_ptr<TBitmap> ReduceBitmapColors(TBitmap& source, TReductionMethod me
   // reader, palette.
   TReductionPalette palette;
   TDIBReader reader(source, pf24bit);
-  if (method > rdCustomPalette) return result;
-  palette = MakeReductionPalette(method, source, reader, reductionBits, customPalette);
+  if (method > rdCustomPalette && method != rdHighQuality) return result;
+  palette = MakeReductionPalette(method, source, reader, reductionBits, customPalette, spareEntries);
   {
     std::unique_ptr<TDIBWriter> writer;
     std::unique_ptr<TDitherEngine> ditherer;

@@ -26,12 +26,14 @@ inline constexpr int kMaxReductionBits = 8;
 //   no palette or one without entries) or a dither kind above dtBurkes gives
 //   an empty bitmap and no error (1 bit per pixel when source has more than
 //   500000 pixels).
-// reductionBits is read by rdOctree only (1 << reductionBits colors); there,
+// - rdHighQuality: a palette of least variance for source (color/variance_cut.h).
+// reductionBits is read by rdOctree and rdHighQuality only (1 << reductionBits colors, less
+// spareEntries so that a caller can add entries of its own, at least 1); there,
 // a value outside 0..8 raises GIFException before anything is touched. customPalette is
 // read by rdCustomPalette only and is not taken over. A source of width or
 // height 0 raises "Invalid image dimensions" for every method but rdNone.
 std::unique_ptr<TBitmap> ReduceBitmapColors(TBitmap& source, TReductionMethod method, TDitherKind dither,
-                                            int reductionBits, const TPalette* customPalette);
+                                            int reductionBits, const TPalette* customPalette, int spareEntries = 0);
 
 // The lookup a reduction method uses for its palette; none for rdNone and
 // unknown methods. palette must outlive the lookup.

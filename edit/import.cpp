@@ -77,6 +77,17 @@ TReductionSettings SettingsOf(const TAnimgraph* image) {
   return {image->ReductionMethod, image->DitherKind, image->ReductionBits};
 }
 
+// Whether the bitmap's mask marks any pixel transparent (set bits, one a
+// pixel, the leftmost in the high bit).
+bool AnyPixelMasked(TBitmap& bitmap) {
+  const TBitmapHandle mask = bitmap.MakeMask();
+  if (mask == nullptr) return false;
+  for (int y = 0; y < mask->Height(); ++y)
+    for (int x = 0; x < mask->Width(); ++x)
+      if (mask->Row(y)[x >> 3] & (0x80 >> (x & 7))) return true;
+  return false;
+}
+
 std::uint16_t FrameSide(int value, const char* refusal) {
   if (value > kMaxFrameSide) RaiseGIFError(refusal);
   return static_cast<std::uint16_t>(value);
@@ -100,8 +111,11 @@ void TGIFSubImage::ImportBitmap(TBitmap& source) {
     picture = std::make_unique<TBitmap>();
     picture->Assign(&source);
   } else {
+    // Transparent pixels need an entry of their own: a palette made for the
+    // picture leaves room for it rather than fill the table.
     const TReductionSettings settings = SettingsOf(FOwnerImage);
-    picture = ReduceBitmapColors(source, settings.Method, settings.Dither, settings.Bits, nullptr);
+    const int spare = source.GetTransparent() && AnyPixelMasked(source) ? 1 : 0;
+    picture = ReduceBitmapColors(source, settings.Method, settings.Dither, settings.Bits, nullptr, spare);
     format = picture->PixelFormat();
   }
   AllocatePixels();

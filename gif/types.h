@@ -42,6 +42,8 @@ enum TReductionMethod : std::uint8_t {
   rdOctree = 7,
   rdOctreeWithSystem = 8,
   rdCustomPalette = 9,
+  // Far from the ten, so that the values just above them stay unknown.
+  rdHighQuality = 64,
 };
 
 enum TDitherKind : std::uint8_t {

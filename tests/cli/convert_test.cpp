@@ -148,8 +148,9 @@ TEST(CliConvert, AnimationGetsOneControlBlockPerFrameAndOneLoop) {
   EXPECT_NE(last.PixelAt(0, 3), last.ControlExt()->TransparentIndex());
 }
 
-TEST(CliConvert, FullTableWarnsThatTheMaskIsIgnored) {
-  // 300 colors and a clear column: octree at 8 bits fills all 256 entries.
+TEST(CliConvert, OctreeLeavesRoomForTheMask) {
+  // 300 colors and a clear column: octree leaves an entry for the clear
+  // pixels at any bit count, so nothing is ignored and nothing is said.
   TempDir dir;
   if (RunProgram("convert", {"-version"}).out.find("ImageMagick") == std::string::npos)
     GTEST_SKIP() << "ImageMagick is not installed";
@@ -161,21 +162,18 @@ TEST(CliConvert, FullTableWarnsThatTheMaskIsIgnored) {
                                           "-composite", "PNG32:" + rgba});
   ASSERT_EQ(made.status, 0) << made.err;
   const std::string out = dir / "out.gif";
-  RunResult run = Convert({"--dither", "nearest", rgba, out});
-  ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.err.find(rgba + ": warning: transparency ignored"), std::string::npos) << run.err;
   TAnimgraph image;
-  Load(image, out);
-  EXPECT_FALSE(image.Frames().FrameAt(0)->HasTransparency());
+  for (const char* bits : {"8", "7"}) {
+    RunResult run = Convert({"--method", "octree", "--bits", bits, "--dither", "nearest", rgba, out});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "") << bits;
+    Load(image, out);
+    TGIFSubImage& frame = *image.Frames().FrameAt(0);
+    ASSERT_TRUE(frame.HasTransparency()) << bits;
+    EXPECT_EQ(frame.PixelAt(0, 20), frame.ControlExt()->TransparentIndex());
+    EXPECT_NE(frame.PixelAt(1, 20), frame.ControlExt()->TransparentIndex());
+  }
 
-  run = Convert({"--bits", "7", rgba, out});
-  ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "");
-  Load(image, out);
-  TGIFSubImage& frame = *image.Frames().FrameAt(0);
-  ASSERT_TRUE(frame.HasTransparency());
-  EXPECT_EQ(frame.PixelAt(0, 20), frame.ControlExt()->TransparentIndex());
-  EXPECT_NE(frame.PixelAt(1, 20), frame.ControlExt()->TransparentIndex());
 }
 
 TEST(CliConvert, CustomPaletteComesFromAGif) {

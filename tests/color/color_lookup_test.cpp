@@ -1,10 +1,11 @@
 // Nearest palette entries: the closed-form lookups against the fixed
-// palettes they stand for, the cached lookup's first-answer rule, and the
-// uncached search.
+// palettes they stand for, the cached lookup's exact answers and ties, and
+// the uncached search.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -107,34 +108,91 @@ TEST(ClosedFormLookup, ReportedColorIsThePaletteEntryAtTheIndex) {
   }
 }
 
-TEST(FastColorLookup, FirstColorAskedInAnEmptyCellFixesItsAnswer) {
+// Colors of one cell get each its own nearest entry, whatever was asked
+// first, and entries sharing a cell are each answered for themselves.
+TEST(FastColorLookup, EveryColorOfACellGetsItsOwnNearestEntry) {
   const TPalette pair = PaletteOf({{0, 0, 0, 0}, {200, 200, 200, 0}});
-  struct Case {
-    int first, second, index;  // two grays of one cell asked in order
-  };
-  for (const Case& c : {Case{96, 103, 0}, Case{103, 96, 1}}) {
+  for (const bool darkFirst : {true, false}) {
     TFastColorLookup lookup(&pair);
-    const Match a = Ask(lookup, c.first, c.first, c.first);
-    const Match b = Ask(lookup, c.second, c.second, c.second);
-    EXPECT_EQ(a.index, c.index) << c.first << " then " << c.second;
-    EXPECT_EQ(b.index, c.index) << c.first << " then " << c.second;
-    EXPECT_EQ(b.r, c.index == 0 ? 0 : 200);
+    const int first = darkFirst ? 96 : 103, second = darkFirst ? 103 : 96;
+    EXPECT_EQ(Ask(lookup, first, first, first).index, first == 96 ? 0 : 1);
+    const Match m = Ask(lookup, second, second, second);
+    EXPECT_EQ(m.index, second == 96 ? 0 : 1);
+    EXPECT_EQ(m.r, second == 96 ? 0 : 200);
   }
-}
 
-TEST(FastColorLookup, CellsHoldingPaletteColorsAnswerTheirLowestIndex) {
-  // Both entries lie in cell 0: entry 1 is never answered, not even for itself.
   const TPalette close = PaletteOf({{0, 0, 0, 0}, {4, 4, 4, 0}});
   TFastColorLookup lookup(&close);
   EXPECT_EQ(lookup.ColorCount(), 2);
   const Match m = Ask(lookup, 4, 4, 4);
-  EXPECT_EQ(m.index, 0);
-  EXPECT_EQ(m.r, 0);
+  EXPECT_EQ(m.index, 1);
+  EXPECT_EQ(m.r, 4);
+  EXPECT_EQ(Ask(lookup, 1, 1, 1).index, 0);
+  EXPECT_EQ(Ask(lookup, 2, 2, 2).index, 0);  // 6 against 6: the lower index
 
-  // A later duplicate does not take over its cell either.
+  // A later duplicate never wins over the first of its color.
   const TPalette duplicate = PaletteOf({{9, 9, 9, 0}, {50, 60, 70, 0}, {50, 60, 70, 0}});
   TFastColorLookup second(&duplicate);
   EXPECT_EQ(Ask(second, 50, 60, 70).index, 1);
+  EXPECT_EQ(Ask(second, 52, 61, 70).index, 1);
+}
+
+// A palette holding every gray maps each gray onto itself.
+TEST(FastColorLookup, FullGrayRampIsLossless) {
+  const TPaletteHandle ramp = GrayRampPalette();
+  TFastColorLookup lookup(ramp.get());
+  for (int y = 0; y < 256; ++y) {
+    const Match m = Ask(lookup, y, y, y);
+    ASSERT_EQ(m.index, y);
+    ASSERT_EQ(m.r, y);
+  }
+}
+
+// Against a plain search of the whole palette, ties to the lowest index, over
+// palettes dense and sparse, with the cells asked in a scattered order so
+// that the cache is exercised in every state.
+TEST(FastColorLookup, AgreesWithAFullSearchEverywhere) {
+  std::uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<int>(seed >> 24);
+  };
+  struct Case {
+    const char* name;
+    int count;
+    int spread;  // entries drawn from 0..spread-1 per component: small spreads crowd the cells
+  };
+  for (const Case& c : {Case{"256 crowded", 256, 40}, Case{"256 wide", 256, 256}, Case{"16 wide", 16, 256},
+                        Case{"64 with duplicates", 64, 4}}) {
+    std::vector<TPaletteEntry> entries;
+    for (int i = 0; i < c.count; ++i) {
+      entries.push_back({static_cast<std::uint8_t>(next() % c.spread), static_cast<std::uint8_t>(next() % c.spread),
+                         static_cast<std::uint8_t>(next() % c.spread), 0});
+    }
+    const TPalette palette = PaletteOf(entries);
+    TFastColorLookup lookup(&palette);
+    int failures = 0;
+    for (int n = 0; n < 200000 && failures < 5; ++n) {
+      const int red = next(), green = next(), blue = next();
+      int best = 0, bestDistance = 1 << 30;
+      for (int i = 0; i < c.count; ++i) {
+        const TPaletteEntry& e = entries[static_cast<std::size_t>(i)];
+        const int d = std::abs(e.peRed - red) + std::abs(e.peGreen - green) + std::abs(e.peBlue - blue);
+        if (d < bestDistance) {
+          bestDistance = d;
+          best = i;
+        }
+      }
+      const Match m = Ask(lookup, red, green, blue);
+      if (m.index != best) {
+        ++failures;
+        ADD_FAILURE() << c.name << ": " << red << "," << green << "," << blue << " -> " << m.index << ", nearest "
+                      << best;
+      }
+      const TPaletteEntry& e = entries[static_cast<std::size_t>(m.index)];
+      EXPECT_TRUE(m.r == e.peRed && m.g == e.peGreen && m.b == e.peBlue);
+    }
+  }
 }
 
 TEST(FastColorLookup, SearchBySumOfAbsoluteDifferencesLowestIndexOnTies) {
@@ -158,8 +216,7 @@ TEST(FastColorLookup, UnreadablePaletteGivesNoColors) {
 }
 
 TEST(SlowColorLookup, AsksThePaletteEveryTime) {
-  // The pair the cached lookup answers 0 for twice: here each gray gets its
-  // own nearest entry.
+  // Each gray gets its own nearest entry, from the platform's search.
   const TPalette pair = PaletteOf({{0, 0, 0, 0}, {200, 200, 200, 0}});
   TSlowColorLookup lookup(&pair);
   EXPECT_EQ(lookup.ColorCount(), 2);

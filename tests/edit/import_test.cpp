@@ -17,7 +17,9 @@
 #include "platform/graphics/files/metafile.h"
 #include "platform/base/stream.h"
 #include "tests/support/failure_of.h"
+#include "tests/support/gif_bytes.h"
 #include "tests/support/ico_bytes.h"
+#include "platform/graphics/files/png.h"
 
 namespace animgraph {
 namespace {
@@ -222,6 +224,68 @@ TEST(Import, TransparentBitmapsGetOneNewEntryUnlessTheTableIsFull) {
   unmarked.Assign(&source);
   EXPECT_EQ(unmarked.LocalColors().Count(), 4);
   EXPECT_EQ(unmarked.ControlExt(), nullptr);
+}
+
+// A true-color picture with more colors than a table holds keeps its
+// transparent pixels: the default reduction leaves one entry for them.
+TEST(Import, ReducedPicturesLeaveRoomForTheTransparentEntry) {
+  std::vector<TColor> colors;
+  for (int i = 0; i < 40 * 20; ++i)
+    colors.push_back(RGB(static_cast<std::uint8_t>(i * 7), static_cast<std::uint8_t>(i * 13), static_cast<std::uint8_t>(i)));
+  colors[5] = colors[77] = kWhite;  // the transparent color
+  TAnimgraph image;
+  image.ReductionMethod = rdOctree;
+  image.ReductionBits = 8;
+  TBitmap source;
+  MakeTrueColor(source, pf24bit, 40, 20, colors);
+  source.SetTransparent(true);
+  source.TransparentColor = kWhite;
+  image.AddFrame(&source);
+  TGIFSubImage& frame = *image.Frames().FrameAt(0);
+  ASSERT_TRUE(frame.HasTransparency());
+  EXPECT_EQ(frame.LocalColors().Count(), 256);
+  const int transparent = frame.ControlExt()->TransparentIndex();
+  const std::vector<int> pixels = PixelsOf(frame);
+  for (std::size_t i = 0; i < pixels.size(); ++i)
+    EXPECT_EQ(pixels[i] == transparent, i == 5 || i == 77) << i;
+}
+
+// PNG alpha below half is transparent, at or above half opaque.
+TEST(Import, PngAlphaIsTransparentBelowHalf) {
+  TBitmap picture;
+  LoadBitmapFromPNGFile(picture, test::DataPath("alpha-steps.png"));
+  TAnimgraph image;
+  image.AddFrame(&picture);
+  TGIFSubImage& frame = *image.Frames().FrameAt(0);
+  ASSERT_TRUE(frame.HasTransparency());
+  const int transparent = frame.ControlExt()->TransparentIndex();
+  const std::vector<int> pixels = PixelsOf(frame);
+  ASSERT_EQ(pixels.size(), 4u);
+  EXPECT_EQ(pixels[0], transparent);
+  EXPECT_EQ(pixels[1], transparent);  // alpha 127
+  EXPECT_NE(pixels[2], transparent);  // alpha 128
+  EXPECT_NE(pixels[3], transparent);
+}
+
+// With a matte, opaque pixels of partial alpha are drawn over it; the
+// transparent ones stay transparent.
+TEST(Import, PngMatteUnderPartialAlpha) {
+  TBitmap picture;
+  TMemoryStream bytes;
+  bytes.LoadFromFile(test::DataPath("alpha-steps.png"));
+  LoadBitmapFromPNG(picture, bytes, 0x00FF00);  // green
+  ASSERT_EQ(picture.PixelFormat(), pf24bit);
+  const std::uint8_t* row = picture.ScanLine(0);  // blue, green, red
+  // (200, 30, 40) at alpha 128 over (0, 255, 0), rounded.
+  EXPECT_EQ((std::vector<int>{row[8], row[7], row[6]}), (std::vector<int>{100, 142, 20}));
+  EXPECT_EQ((std::vector<int>{row[11], row[10], row[9]}), (std::vector<int>{200, 30, 40}));
+  TAnimgraph image;
+  image.AddFrame(&picture);
+  TGIFSubImage& frame = *image.Frames().FrameAt(0);
+  ASSERT_TRUE(frame.HasTransparency());
+  const std::vector<int> pixels = PixelsOf(frame);
+  EXPECT_EQ(pixels[1], frame.ControlExt()->TransparentIndex());
+  EXPECT_NE(pixels[2], frame.ControlExt()->TransparentIndex());
 }
 
 TEST(Import, IconsBringTheirMask) {

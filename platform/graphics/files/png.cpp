@@ -185,7 +185,19 @@ void SaveBitmapToPNGFile(TBitmap& bitmap, const std::string& fileName) {
   bytes.SaveToFile(fileName);
 }
 
-void LoadBitmapFromPNG(TBitmap& bitmap, TStream& stream) {
+namespace {
+
+// A component of alpha drawn over the matte's component at shift; as it is
+// without a matte.
+std::uint8_t OverMatte(int value, int alpha, long matte, int shift) {
+  if (matte < 0) return static_cast<std::uint8_t>(value);
+  const int under = static_cast<int>((matte >> shift) & 0xFF);
+  return static_cast<std::uint8_t>((value * alpha + under * (255 - alpha) + 127) / 255);
+}
+
+}  // namespace
+
+void LoadBitmapFromPNG(TBitmap& bitmap, TStream& stream, long matte) {
   TPngContext context;
   context.Stream = &stream;
   TPngReader reader;
@@ -221,8 +233,12 @@ void LoadBitmapFromPNG(TBitmap& bitmap, TStream& stream) {
   std::vector<png_bytep> rows(height);
   if (layout->Indexed) {
     std::vector<TPaletteEntry> entries;
-    for (int i = 0; i < layout->PaletteCount; ++i)
-      entries.push_back({layout->Palette[i].red, layout->Palette[i].green, layout->Palette[i].blue, 0});
+    for (int i = 0; i < layout->PaletteCount; ++i) {
+      const png_color& c = layout->Palette[i];
+      const int alpha = i < layout->TransCount ? layout->TransAlpha[i] : 255;
+      entries.push_back({OverMatte(c.red, alpha, matte, 0), OverMatte(c.green, alpha, matte, 8),
+                         OverMatte(c.blue, alpha, matte, 16), 0});
+    }
     loaded.SetPixelFormat(pf8bit);
     if (!entries.empty()) loaded.SetPalette(std::make_unique<TPalette>(std::move(entries)));
     loaded.SetSize(static_cast<int>(width), static_cast<int>(height));
@@ -245,7 +261,7 @@ void LoadBitmapFromPNG(TBitmap& bitmap, TStream& stream) {
   TBitmapHandle mask;
   if (layout->Indexed) {
     bool clear[256] = {};
-    for (int i = 0; i < layout->TransCount; ++i) clear[i] = layout->TransAlpha[i] == 0;
+    for (int i = 0; i < layout->TransCount; ++i) clear[i] = layout->TransAlpha[i] < 128;
     mask = MaskClearPixels(
         static_cast<int>(width), static_cast<int>(height), [&](int x, int y) { return clear[loaded.ScanLine(y)[x]]; },
         [&](int x, int y, int fromX, int fromY) { loaded.ScanLine(y)[x] = loaded.ScanLine(fromY)[fromX]; });
@@ -254,11 +270,17 @@ void LoadBitmapFromPNG(TBitmap& bitmap, TStream& stream) {
     for (png_uint_32 y = 0; y < height; ++y) {
       const std::uint8_t* from = rgba.data() + stride * y;
       std::uint8_t* to = loaded.ScanLine(static_cast<int>(y));
-      for (png_uint_32 x = 0; x < width; ++x) std::memcpy(to + 3 * std::size_t{x}, from + 4 * std::size_t{x}, 3);
+      for (png_uint_32 x = 0; x < width; ++x) {
+        const std::uint8_t* p = from + 4 * std::size_t{x};
+        std::uint8_t* q = to + 3 * std::size_t{x};
+        q[0] = OverMatte(p[0], p[3], matte, 16);  // blue, green, red
+        q[1] = OverMatte(p[1], p[3], matte, 8);
+        q[2] = OverMatte(p[2], p[3], matte, 0);
+      }
     }
     auto alphaAt = [&](int x, int y) { return rgba[stride * static_cast<std::size_t>(y) + 4 * static_cast<std::size_t>(x) + 3]; };
     mask = MaskClearPixels(
-        static_cast<int>(width), static_cast<int>(height), [&](int x, int y) { return alphaAt(x, y) == 0; },
+        static_cast<int>(width), static_cast<int>(height), [&](int x, int y) { return alphaAt(x, y) < 128; },
         [&](int x, int y, int fromX, int fromY) {
           std::memcpy(loaded.ScanLine(y) + 3 * x, loaded.ScanLine(fromY) + 3 * fromX, 3);
         });

@@ -643,14 +643,15 @@ std::vector<bool> MaskOf(TBitmap& b) {
 }
 
 TEST(GfxPng, ReadsAlphaAndPalettePictures) {
-  // Partial alpha (128 and 40 here) is dropped, alpha 0 (the blue pixel)
-  // masks; a palette picture keeps its indices.
+  // Alpha at or above half (128) is opaque, below half (40, and 0 for the
+  // blue pixel) masks; a masked pixel takes its neighbour's color. A palette
+  // picture keeps its indices.
   TBitmap b;
   TBytesViewStream rgba(kRgbaPng, sizeof kRgbaPng);
   LoadBitmapFromPNG(b, rgba);
   EXPECT_EQ(b.PixelFormat(), pf24bit);
-  EXPECT_EQ(MaskOf(b), (std::vector<bool>{false, false, true, false}));
-  EXPECT_EQ(PixelsOf(b), (std::vector<TColor>{kRed, RGB(0, 255, 0), RGB(0, 255, 0), RGB(10, 20, 30)}));
+  EXPECT_EQ(MaskOf(b), (std::vector<bool>{false, false, true, true}));
+  EXPECT_EQ(PixelsOf(b), (std::vector<TColor>{kRed, RGB(0, 255, 0), RGB(0, 255, 0), RGB(0, 255, 0)}));
   TBytesViewStream palette(kPalettePng, sizeof kPalettePng);
   LoadBitmapFromPNG(b, palette);
   EXPECT_EQ(b.PixelFormat(), pf8bit);
