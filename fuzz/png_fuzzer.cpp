@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "gif/document.h"
 #include "platform/graphics/bitmap.h"
+#include "fuzz/import_and_save.h"
 #include "platform/base/exception.h"
 #include "platform/graphics/files/png.h"
 #include "platform/base/stream.h"
@@ -21,14 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const Exception&) {
     return 0;
   }
-  TAnimgraph image;
-  image.ReductionMethod = size % 2 ? rdOctree : rdWebCube;
-  image.DitherKind = size % 3 ? dtNearest : dtFloydSteinberg;
-  try {
-    image.AddFrame(&picture);
-    TMemoryStream saved;
-    image.SaveToStream(saved);
-  } catch (const Exception&) {
-  }
+  ImportAndSave(picture, size);
   return 0;
 }
