@@ -51,7 +51,7 @@ std::optional<std::uint8_t> ParseOptimizeSteps(const std::string& list) {
 int RunOptimize(const std::string& inName, const std::string& outName, std::uint8_t steps) {
   TAnimgraph image;
   image.OnParseWarning = [&inName](TObject*, int, const std::string& message) {
-    PrintError(inName, "warning: " + message);
+    PrintWarning(inName, message);
   };
   TMemoryStream input;
   try {
@@ -64,6 +64,9 @@ int RunOptimize(const std::string& inName, const std::string& outName, std::uint
 
   image.EncodingKind = enLZW;
   TMemoryStream encoded;
+  TProgressLine progress(outName);
+  image.OnProgress = [&progress](TObject*, TProgressStage, std::uint8_t percent, bool, const TRect&,
+                                 const std::string&) { progress.Update(percent); };
   try {
     image.OptimizeAnimation(steps, rdNone);
     image.SaveToStream(encoded);
@@ -74,7 +77,9 @@ int RunOptimize(const std::string& inName, const std::string& outName, std::uint
   if (!WriteOutput(outName, encoded.Bytes())) return 1;
 
   const std::size_t before = input.Bytes().size(), after = encoded.Bytes().size();
-  // The sizes must not mix with a GIF written to standard output.
+  // The sizes are the command's report, as gifsicle's --verbose would give
+  // it; -q leaves them out. They must not mix with a GIF on standard output.
+  if (Verbosity() == TVerbosity::Quiet) return 0;
   std::ostream& report = outName == kStandardStream ? std::cerr : std::cout;
   report << inName << ": " << before << " bytes\n" << outName << ": " << after << " bytes" << Percent(after, before) << '\n';
   return 0;
