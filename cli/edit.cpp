@@ -209,6 +209,15 @@ int TEditor::Run() {
     if (reorder && !Rebuild()) return 1;
     if (FOptions.Crop && !CropImage(image, *FOptions.Crop, FJob.In)) return 1;
     if (FOptions.Resize) ResizeImage(image, FOptions.Resize->first, FOptions.Resize->second);
+    for (const std::vector<TPerFrame>* values : {&FOptions.Delays, &FOptions.Disposals})
+      for (const TPerFrame& value : *values) {
+        std::string error;
+        if (value.Frames) ResolveFrameRange(*value.Frames, image.Frames().ItemCount(), error);
+        if (!error.empty()) {
+          PrintError(FJob.In, error);
+          return 1;
+        }
+      }
     SetTiming();
     SetTransparency();
     SetComments();
