@@ -113,7 +113,8 @@ class TProgressLine {
   ~TProgressLine();
   TProgressLine(const TProgressLine&) = delete;
   TProgressLine& operator=(const TProgressLine&) = delete;
-  void Update(int percent);
+  // stage, when given, stands before the figure ("Saving 40%").
+  void Update(int percent, const std::string& stage);
   void Update(int done, int total);
 
  private:

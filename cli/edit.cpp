@@ -49,7 +49,7 @@ bool Selected(const std::optional<TFrameRange>& range, int frame, int count) {
 
 class TEditor {
  public:
-  TEditor(const EditOptions& options, const TJob& job) : FOptions(options), FJob(job) {}
+  TEditor(const EditOptions& options, const TJob& job) : FOptions(options), FJob(job), FProgress(job.Out) {}
   // Prints its own failure and answers 1, else 0.
   int Run();
 
@@ -66,6 +66,7 @@ class TEditor {
   const EditOptions& FOptions;
   const TJob& FJob;
   std::vector<TLoaded> FLoaded;
+  TProgressLine FProgress;
 };
 
 bool TEditor::Load() {
@@ -73,6 +74,8 @@ bool TEditor::Load() {
     const std::string& name = i == 0 ? FJob.In : FOptions.Sources[i].File;
     auto image = std::make_unique<TAnimgraph>();
     image->OnParseWarning = [name](TObject*, int, const std::string& message) { PrintWarning(name, message); };
+    image->OnProgress = [this](TObject*, TProgressStage, std::uint8_t percent, bool, const TRect&,
+                               const std::string& stage) { FProgress.Update(percent, stage); };
     if (!LoadImage(*image, name)) return false;
     FLoaded.push_back({name, std::move(image)});
   }
@@ -201,9 +204,8 @@ int TEditor::Run() {
   if (!Load()) return 1;
   TAnimgraph& image = Image();
   TMemoryStream encoded;
-  TProgressLine progress(FJob.Out);
-  image.OnProgress = [&progress](TObject*, TProgressStage, std::uint8_t percent, bool, const TRect&,
-                                 const std::string&) { progress.Update(percent); };
+  image.OnProgress = [this](TObject*, TProgressStage, std::uint8_t percent, bool, const TRect&,
+                            const std::string& stage) { FProgress.Update(percent, stage); };
   try {
     const bool reorder = FLoaded.size() > 1 || !FOptions.Delete.empty() || !FOptions.Sources[0].Ranges.empty();
     if (reorder && !Rebuild()) return 1;

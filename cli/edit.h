@@ -79,7 +79,7 @@ std::optional<int> ParseDisposal(const std::string& text);
 // printed, when rect misses the screen or no frame is left.
 bool CropImage(TAnimgraph& image, const TCropRect& rect, const std::string& fileName);
 // Screen and frames scaled to width x height, each index taken from the
-// nearest pixel.
+// nearest pixel; refused (std::runtime_error) past the image's MaxLoadPixels.
 void ResizeImage(TAnimgraph& image, int width, int height);
 
 }  // namespace animgraph::cli

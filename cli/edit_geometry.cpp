@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -142,8 +143,18 @@ void ResizeImage(TAnimgraph& image, int width, int height) {
   width = std::min(width, kMaxSide);
   height = std::min(height, kMaxSide);
   auto scale = [](int v, int to, int from) { return static_cast<int>((static_cast<long long>(v) * to + from / 2) / from); };
-  GrowScreenTo(image, width, height);
   TAnimgraphList& frames = image.Frames();
+  // The same bound as a load: a resize may not make more pixels than one
+  // load of a file would be allowed.
+  std::uint64_t total = 0;
+  for (int f = 0; f < frames.ItemCount(); ++f) {
+    const TGIFSubImage& frame = *frames.FrameAt(f);
+    if (frame.IsEmpty()) continue;
+    total += static_cast<std::uint64_t>(std::max(1, scale(frame.Width(), width, oldWidth) + 1)) *
+             static_cast<std::uint64_t>(std::max(1, scale(frame.Height(), height, oldHeight) + 1));
+  }
+  if (total > image.MaxLoadPixels) throw std::runtime_error("Image too large: the resized frames pass the pixel limit");
+  GrowScreenTo(image, width, height);
   for (int f = 0; f < frames.ItemCount(); ++f) {
     TGIFSubImage& frame = *frames.FrameAt(f);
     if (frame.IsEmpty()) continue;

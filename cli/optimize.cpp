@@ -53,6 +53,10 @@ int RunOptimize(const std::string& inName, const std::string& outName, std::uint
   image.OnParseWarning = [&inName](TObject*, int, const std::string& message) {
     PrintWarning(inName, message);
   };
+  // Loading and saving report their progress; optimizing between them is quicker.
+  TProgressLine progress(outName);
+  image.OnProgress = [&progress](TObject*, TProgressStage, std::uint8_t percent, bool, const TRect&,
+                                 const std::string& stage) { progress.Update(percent, stage); };
   TMemoryStream input;
   try {
     input.Bytes() = ReadInput(inName);
@@ -64,9 +68,6 @@ int RunOptimize(const std::string& inName, const std::string& outName, std::uint
 
   image.EncodingKind = enLZW;
   TMemoryStream encoded;
-  TProgressLine progress(outName);
-  image.OnProgress = [&progress](TObject*, TProgressStage, std::uint8_t percent, bool, const TRect&,
-                                 const std::string&) { progress.Update(percent); };
   try {
     image.OptimizeAnimation(steps, rdNone);
     image.SaveToStream(encoded);

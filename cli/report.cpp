@@ -40,16 +40,17 @@ TProgressLine::~TProgressLine() {
   if (FShown) std::fprintf(stderr, "\r\033[K");
 }
 
-void TProgressLine::Update(int percent) {
+void TProgressLine::Update(int percent, const std::string& stage) {
   if (!FEnabled) return;
   const auto now = std::chrono::steady_clock::now();
   if (now - FStart < kProgressDelay || (FShown && now - FLast < kProgressInterval)) return;
   FLast = now;
   FShown = true;
-  std::fprintf(stderr, "\ranimgraph: %s: %d%%\033[K", FLabel.c_str(), percent < 0 ? 0 : percent > 100 ? 100 : percent);
+  std::fprintf(stderr, "\ranimgraph: %s: %s%s%d%%\033[K", FLabel.c_str(), stage.c_str(), stage.empty() ? "" : " ",
+               percent < 0 ? 0 : percent > 100 ? 100 : percent);
   std::fflush(stderr);
 }
 
-void TProgressLine::Update(int done, int total) { Update(total > 0 ? static_cast<int>(100LL * done / total) : 0); }
+void TProgressLine::Update(int done, int total) { Update(total > 0 ? static_cast<int>(100LL * done / total) : 0, {}); }
 
 }  // namespace animgraph::cli

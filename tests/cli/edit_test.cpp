@@ -144,6 +144,7 @@ TEST(CliEdit, FramesFromOtherFilesAndBadSelections) {
       {{"edit", kGif, "--delete", "#0-", out}, "no frames left"},
       {{"edit", kGif, "--crop", "10x10+200+0", out}, "outside the 100x100 screen"},
       {{"edit", kGif, "--delay", "7@#9", out}, "frame #9"},
+      {{"edit", kGif, "--resize", "65535x65535", out}, "Image too large"},
   };
   fs::remove(out);
   for (const auto& [args, message] : bad) {
