@@ -115,7 +115,8 @@ class TProgressLine {
   TProgressLine& operator=(const TProgressLine&) = delete;
   // stage, when given, stands before the figure ("Saving 40%").
   void Update(int percent, const std::string& stage);
-  void Update(int done, int total);
+  // done of total, as a percentage.
+  void Step(int done, int total);
 
  private:
   std::string FLabel;

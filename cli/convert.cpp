@@ -305,7 +305,7 @@ int RunConvert(const ConvertOptions& options) {
   TProgressLine progress(options.Output);
   for (std::size_t i = 0; i < options.Inputs.size(); ++i) {
     if (!converter.AddInput(options.Inputs[i])) return 1;
-    progress.Update(static_cast<int>(i + 1), static_cast<int>(options.Inputs.size()));
+    progress.Step(static_cast<int>(i + 1), static_cast<int>(options.Inputs.size()));
   }
   return converter.Save() ? 0 : 1;
 }

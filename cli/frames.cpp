@@ -103,7 +103,7 @@ int RunFrames(const std::string& fileName, const std::string& outDir, TColor bac
     try {
       SaveBitmapToPNGFile(bitmap, name);
       ++written;
-      progress.Update(written, frameCount);
+      progress.Step(written, frameCount);
     } catch (...) {
       failedFile = name;
       failure = CurrentExceptionMessage();

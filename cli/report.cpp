@@ -51,6 +51,6 @@ void TProgressLine::Update(int percent, const std::string& stage) {
   std::fflush(stderr);
 }
 
-void TProgressLine::Update(int done, int total) { Update(total > 0 ? static_cast<int>(100LL * done / total) : 0, {}); }
+void TProgressLine::Step(int done, int total) { Update(total > 0 ? static_cast<int>(100LL * done / total) : 0, std::string()); }
 
 }  // namespace animgraph::cli
