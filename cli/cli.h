@@ -117,6 +117,10 @@ class TProgressLine {
   void Update(int percent, const std::string& stage);
   // done of total, as a percentage.
   void Step(int done, int total);
+  // Wipes the line for good: the work is over.
+  void Done();
+  // Wipes the line until the next update: a message goes first.
+  void Wipe();
 
  private:
   std::string FLabel;
@@ -124,6 +128,9 @@ class TProgressLine {
   bool FShown = false;
   std::chrono::steady_clock::time_point FStart, FLast;
 };
+
+// Wipes the progress line shown, if any (every message does first).
+void WipeProgressLine();
 
 // The file a rewriting command reads and the one it writes.
 struct TJob {

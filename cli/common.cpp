@@ -13,6 +13,7 @@
 namespace animgraph::cli {
 
 void PrintError(const std::string& fileName, const std::string& message) {
+  WipeProgressLine();
   std::cerr << "animgraph: " << fileName << ": " << message << '\n';
 }
 

@@ -81,6 +81,7 @@ int RunOptimize(const std::string& inName, const std::string& outName, std::uint
   // The sizes are the command's report, as gifsicle's --verbose would give
   // it; -q leaves them out. They must not mix with a GIF on standard output.
   if (Verbosity() == TVerbosity::Quiet) return 0;
+  progress.Done();
   std::ostream& report = outName == kStandardStream ? std::cerr : std::cout;
   report << inName << ": " << before << " bytes\n" << outName << ": " << after << " bytes" << Percent(after, before) << '\n';
   return 0;

@@ -12,6 +12,8 @@ namespace animgraph::cli {
 namespace {
 
 TVerbosity gVerbosity = TVerbosity::Normal;
+// The line on the terminal now, which any other message wipes first.
+TProgressLine* gShownLine = nullptr;
 
 // Work shorter than this shows no progress at all.
 constexpr auto kProgressDelay = std::chrono::seconds(1);
@@ -35,9 +37,24 @@ TProgressLine::TProgressLine(std::string label)
       FEnabled(gVerbosity != TVerbosity::Quiet && ::isatty(STDERR_FILENO) == 1),
       FStart(std::chrono::steady_clock::now()) {}
 
-TProgressLine::~TProgressLine() {
-  // The line is wiped, so what follows starts on a clean line.
-  if (FShown) std::fprintf(stderr, "\r\033[K");
+TProgressLine::~TProgressLine() { Done(); }
+
+void TProgressLine::Done() {
+  Wipe();
+  FEnabled = false;
+}
+
+void TProgressLine::Wipe() {
+  // Wiped, so what follows starts on a clean line.
+  if (!FShown) return;
+  std::fprintf(stderr, "\r\033[K");
+  std::fflush(stderr);
+  FShown = false;
+  if (gShownLine == this) gShownLine = nullptr;
+}
+
+void WipeProgressLine() {
+  if (gShownLine != nullptr) gShownLine->Wipe();
 }
 
 void TProgressLine::Update(int percent, const std::string& stage) {
@@ -46,6 +63,7 @@ void TProgressLine::Update(int percent, const std::string& stage) {
   if (now - FStart < kProgressDelay || (FShown && now - FLast < kProgressInterval)) return;
   FLast = now;
   FShown = true;
+  gShownLine = this;
   std::fprintf(stderr, "\ranimgraph: %s: %s%s%d%%\033[K", FLabel.c_str(), stage.c_str(), stage.empty() ? "" : " ",
                percent < 0 ? 0 : percent > 100 ? 100 : percent);
   std::fflush(stderr);

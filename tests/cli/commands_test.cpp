@@ -1,5 +1,6 @@
 // The command line as a shell user meets it: option and file errors, -o,
 // --batch, --force, -q/-v and info of many files, one table of command lines.
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -97,6 +98,24 @@ TEST(CliCommands, OptimizeSizesOnlyWhenNotQuiet) {
   EXPECT_EQ(quiet.status, 0);
   EXPECT_EQ(quiet.out, "");
   EXPECT_EQ(quiet.err, "");  // and no progress line on a file
+}
+
+// A terminal from script(1); the input arrives late, so the work passes the
+// second after which progress shows.
+TEST(CliCommands, ProgressShowsOnATerminalOnlyAndLeavesACleanLine) {
+  if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "script is not installed";
+  TempDir dir;
+  const std::string out = (dir / "o.gif").string();
+  const std::string slow = "(sleep 1.2; cat " + kGif + ") | " + kCli + " optimize - " + out;
+  RunResult tty = RunProgram("script", {"-qec", slow, "/dev/null"});
+  EXPECT_EQ(tty.status, 0);
+  EXPECT_NE(tty.out.find("animgraph: " + out + ": Loading... "), std::string::npos) << tty.out;
+  // Wiped before the sizes, which start a line of their own.
+  EXPECT_NE(tty.out.find("\r\033[K-: "), std::string::npos) << tty.out;
+
+  RunResult file = RunProgram("sh", {"-c", slow});
+  EXPECT_EQ(file.status, 0);
+  EXPECT_EQ(file.err, "");
 }
 
 TEST(CliCommands, InfoListsEveryFileAndOneJsonArray) {
