@@ -65,6 +65,8 @@ TEST(CliEdit, GifsicleHabitsGiveGifsiclesResult) {
       {{"--disposal", "background"}, {"--disposal", "background"}, true},
       {{"--crop", "50x50+25+25"}, {"--crop", "25,25+50x50"}, true},
       {{"--comment", "made here"}, {"--comment", "made here"}, true},
+      // gifsicle packs the local tables, so the index differs and the pixels do not.
+      {{"--transparent", "1"}, {"--transparent", "1"}, true},
   };
   for (const Habit& h : habits) {
     TempDir dir;
@@ -123,7 +125,9 @@ TEST(CliEdit, WithoutOptionsEveryFrameExtensionAndDelayStays) {
     RunResult run = RunProgram(kCli, {"edit", in, "-o", out});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(Info(out), Info(in));
-    if (HaveProgram("convert")) EXPECT_TRUE(Shown(out) == Shown(in)) << "the composited frames differ";
+    if (HaveProgram("convert")) {
+      EXPECT_TRUE(Shown(out) == Shown(in)) << "the composited frames differ";
+    }
   }
 }
 
