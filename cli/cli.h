@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,12 +13,15 @@
 namespace animgraph {
 class TAnimgraph;
 class TBitmap;
+class TGIFSubImage;
+class TGIFGraphicControlExtension;
 }
 
 namespace animgraph::cli {
 
 // Each command answers the process exit status: 0 success, 1 failure.
-int RunInfo(const std::string& fileName, bool json);
+// Lists each file, going on past one that fails.
+int RunInfo(const std::vector<std::string>& fileNames, bool json);
 int RunRecode(const std::string& inName, const std::string& outName, bool rle);
 // Loads IN, optimizes it by steps (reduction none), saves it LZW-coded to
 // OUT and prints both sizes.
@@ -27,13 +32,18 @@ struct ConvertOptions {
   int Bits = 8;
   TDitherKind Dither = dtFloydSteinberg;
   std::string PaletteFile;  // the palette of rdCustomPalette: a GIF's global or first local table
-  unsigned Delay = 10;      // per frame of an animation, in 10 ms units
-  unsigned Loop = 0;        // 0: forever
+  // Unset, frames from a GIF keep their delay, others get kDefaultDelay;
+  // set, every frame of an animation gets it (10 ms units).
+  std::optional<unsigned> Delay;
+  // Unset, the first GIF input's loop count stands, else forever when a
+  // picture is among the inputs; 0: forever.
+  std::optional<unsigned> Loop;
   bool Rle = false;
   long Matte = -1;          // the color under partly transparent PNG pixels; -1: none
   std::vector<std::string> Inputs;
   std::string Output;
 };
+inline constexpr unsigned kDefaultDelay = 10;
 // Each PNG, BMP or ICO input becomes one frame, each GIF input gives all its
 // frames; more than one frame make an animation.
 int RunConvert(const ConvertOptions& options);
@@ -86,6 +96,65 @@ bool WriteOutput(const std::string& outName, const std::vector<std::uint8_t>& by
 // "animgraph: FILE: message" on stderr.
 void PrintError(const std::string& fileName, const std::string& message);
 
+// -q: errors only; -v: a note of each file written too.
+enum class TVerbosity { Quiet, Normal, Verbose };
+void SetVerbosity(TVerbosity verbosity);
+TVerbosity Verbosity();
+// "animgraph: FILE: warning: message", unless quiet.
+void PrintWarning(const std::string& fileName, const std::string& message);
+// "animgraph: FILE: message", when verbose.
+void PrintNote(const std::string& fileName, const std::string& message);
+
+// "animgraph: LABEL: N%" rewritten in place on stderr, once the work has
+// taken a second, and only on a terminal and when not quiet: a pipe or a
+// file never sees it. Wiped when destroyed.
+class TProgressLine {
+ public:
+  explicit TProgressLine(std::string label);
+  ~TProgressLine();
+  TProgressLine(const TProgressLine&) = delete;
+  TProgressLine& operator=(const TProgressLine&) = delete;
+  // stage, when given, stands before the figure ("Saving 40%").
+  void Update(int percent, const std::string& stage);
+  // done of total, as a percentage.
+  void Step(int done, int total);
+  // Wipes the line for good: the work is over.
+  void Done();
+  // Wipes the line until the next update: a message goes first.
+  void Wipe();
+
+ private:
+  std::string FLabel;
+  bool FEnabled;
+  bool FShown = false;
+  std::chrono::steady_clock::time_point FStart, FLast;
+};
+
+// Wipes the progress line shown, if any (every message does first).
+void WipeProgressLine();
+
+// The file a rewriting command reads and the one it writes.
+struct TJob {
+  std::string In, Out;
+};
+struct TOutputArgs {
+  std::vector<std::string> Files;  // positional: IN [OUT], or with Batch every FILE
+  std::string Output;              // -o
+  bool Batch = false;
+  bool Force = false;
+};
+// The jobs the arguments name; none, with the usage error printed, when
+// they do not fit (or OUT is named as another picture type without Force).
+std::optional<std::vector<TJob>> ResolveJobs(const std::string& command, const TOutputArgs& args);
+// Runs each job, one failure not stopping the rest: 0 when all succeed.
+int RunJobs(const std::vector<TJob>& jobs, const std::function<int(const TJob&)>& run);
+// The extension of outName when it is that of another picture type (".png").
+std::string OtherPictureType(const std::string& outName);
+// False, with the refusal printed, when outName ends in another picture type and not force.
+bool CheckOutputName(const std::string& outName, bool force);
+// The two names lead to one file (standard streams never do).
+bool SameFile(const std::string& a, const std::string& b);
+
 // Loads fileName into image; on failure prints the error and answers false.
 bool LoadImage(TAnimgraph& image, const std::string& fileName);
 
@@ -96,6 +165,11 @@ void SizeScreenBitmap(TBitmap& bitmap, int width, int height);
 // The count of the first looping extension in frame order (0: forever), as
 // playback follows it; none without one.
 std::optional<unsigned> LoopCount(const TAnimgraph& image);
+// One looping extension with count at the front of the first frame, the
+// others removed; none at all without count.
+void SetLoopCount(TAnimgraph& image, std::optional<unsigned> count);
+// The frame's graphic control extension, appended when it has none.
+TGIFGraphicControlExtension& ControlOf(TGIFSubImage& frame);
 
 // The message of whatever a load or save threw: the library's own
 // exceptions carry theirs, anything else falls back to what().

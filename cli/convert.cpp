@@ -100,6 +100,10 @@ class TConverter {
   TAnimgraph FImage;
   std::size_t FBudgetLeft = FImage.MaxLoadPixels;
   TPaletteHandle FPalette;  // rdCustomPalette only
+  std::vector<bool> FFromGif;  // per frame of FImage
+  std::optional<unsigned> FGifLoop;  // the loop count of the first GIF input that has one
+  bool FAnyPicture = false;
+  std::vector<std::string> FPictureInputs;  // never to be overwritten by OUT
 };
 
 bool TConverter::LoadPalette() {
@@ -126,6 +130,8 @@ bool TConverter::AddInput(const std::string& name) {
     TMemoryStream bytes;
     bytes.Bytes() = ReadInput(name);
     const TPictureKind kind = KindOf(bytes.Bytes());
+    if (kind != TPictureKind::Gif) FPictureInputs.push_back(name);
+    const int before = FImage.Frames().ItemCount();
     switch (kind) {
       case TPictureKind::Gif:
         AddGif(bytes, name);
@@ -154,6 +160,8 @@ bool TConverter::AddInput(const std::string& name) {
         PrintError(name, "Not a PNG, BMP, ICO or GIF picture");
         return false;
     }
+    FFromGif.resize(static_cast<std::size_t>(FImage.Frames().ItemCount()), kind == TPictureKind::Gif);
+    if (kind != TPictureKind::Gif && FImage.Frames().ItemCount() > before) FAnyPicture = true;
   } catch (...) {
     PrintError(name, CurrentExceptionMessage());
     return false;
@@ -196,10 +204,11 @@ void TConverter::AddIcon(TIcon& icon, const std::string& name) {
 void TConverter::AddGif(TStream& stream, const std::string& name) {
   TAnimgraph source;
   source.OnParseWarning = [&name](TObject*, int, const std::string& message) {
-    PrintError(name, "warning: " + message);
+    PrintWarning(name, message);
   };
   source.MaxLoadPixels = FBudgetLeft;
   source.LoadFromStream(stream);
+  if (!FGifLoop) FGifLoop = LoopCount(source);
   for (int i = 0; i < source.Frames().ItemCount(); ++i) Charge(source.Frames().FrameAt(i)->PixelCount());
   GrowScreen(source.GetWidth(), source.GetHeight());
   for (int i = 0; i < source.Frames().ItemCount(); ++i) {
@@ -219,8 +228,8 @@ void TConverter::AddGif(TStream& stream, const std::string& name) {
 void TConverter::WarnWhenMaskIgnored(bool wanted, const std::string& name) {
   const TAnimgraphList& frames = FImage.Frames();
   if (!wanted || frames.FrameAt(frames.ItemCount() - 1)->HasTransparency()) return;
-  PrintError(name,
-             "warning: transparency ignored: the frame's color table is full (with --method octree, --bits 7 "
+  PrintWarning(name,
+             "transparency ignored: the frame's color table is full (with --method octree, --bits 7 "
              "leaves room)");
 }
 
@@ -233,36 +242,22 @@ void TConverter::Animate() {
   TAnimgraphList& frames = FImage.Frames();
   if (frames.ItemCount() < 2) return;
   for (int i = 0; i < frames.ItemCount(); ++i) {
-    TGIFSubImage& frame = *frames.FrameAt(i);
-    TGIFGraphicControlExtension* control = frame.ControlExt();
-    if (control == nullptr) {
-      auto made = std::make_unique<TGIFGraphicControlExtension>(&frame);
-      control = made.get();
-      frame.Extensions().Append(std::move(made));
-    }
-    control->SetFrameDelay(static_cast<std::uint16_t>(FOptions.Delay));
+    // A GIF's frame keeps its own timing unless --delay says otherwise.
+    const bool fromGif = FFromGif[static_cast<std::size_t>(i)];
+    if (FOptions.Delay || !fromGif)
+      ControlOf(*frames.FrameAt(i)).SetFrameDelay(static_cast<std::uint16_t>(FOptions.Delay.value_or(kDefaultDelay)));
   }
-  TGIFSubImage& first = *frames.FrameAt(0);
-  TGIFExtensionList& extensions = first.Extensions();
-  for (int i = 0; i < extensions.ItemCount(); ++i)
-    if (auto* loop = dynamic_cast<TGIFAppExtNSLoop*>(extensions.ExtensionAt(i))) {
-      loop->FLoopCount = static_cast<std::uint16_t>(FOptions.Loop);
-      return;
-    }
-  // The looping extension goes first, where players look for it.
-  std::vector<std::unique_ptr<TGIFItem>> rest;
-  while (extensions.ItemCount() > 0) {
-    TGIFItem* item = extensions.ItemAt(0);
-    extensions.Detach(item);
-    rest.emplace_back(item);
-  }
-  auto loop = std::make_unique<TGIFAppExtNSLoop>(&first);
-  loop->FLoopCount = static_cast<std::uint16_t>(FOptions.Loop);
-  extensions.Append(std::move(loop));
-  for (auto& item : rest) extensions.Append(std::move(item));
+  std::optional<unsigned> loop = FOptions.Loop ? FOptions.Loop : FGifLoop;
+  if (!loop && FAnyPicture) loop = 0;
+  SetLoopCount(FImage, loop);
 }
 
 bool TConverter::Save() {
+  for (const std::string& picture : FPictureInputs)
+    if (SameFile(picture, FOptions.Output)) {
+      PrintError(FOptions.Output, "is the input picture " + picture + ": refusing to overwrite it");
+      return false;
+    }
   if (FImage.Frames().ItemCount() == 0) {
     PrintError(FOptions.Output, "No frames to write");
     return false;
@@ -307,8 +302,11 @@ std::vector<std::string> DitherKindNames() {
 int RunConvert(const ConvertOptions& options) {
   TConverter converter(options);
   if (!converter.LoadPalette()) return 1;
-  for (const std::string& input : options.Inputs)
-    if (!converter.AddInput(input)) return 1;
+  TProgressLine progress(options.Output);
+  for (std::size_t i = 0; i < options.Inputs.size(); ++i) {
+    if (!converter.AddInput(options.Inputs[i])) return 1;
+    progress.Step(static_cast<int>(i + 1), static_cast<int>(options.Inputs.size()));
+  }
   return converter.Save() ? 0 : 1;
 }
 

@@ -91,6 +91,8 @@ int RunFrames(const std::string& fileName, const std::string& outDir, TColor bac
   }
 
   int written = 0;
+  TProgressLine progress(outDir);
+  const int frameCount = image.Frames().ItemCount();
   bool started = false, ended = false;
   std::string failedFile, failure;
   // Runs for each frame written, on this (the GUI) thread; a failure stops
@@ -101,6 +103,7 @@ int RunFrames(const std::string& fileName, const std::string& outDir, TColor bac
     try {
       SaveBitmapToPNGFile(bitmap, name);
       ++written;
+      progress.Step(written, frameCount);
     } catch (...) {
       failedFile = name;
       failure = CurrentExceptionMessage();

@@ -110,7 +110,10 @@ void PrintSummary(const std::string& fileName, const TAnimgraph& image, const st
 
 }  // namespace
 
-int RunInfo(const std::string& fileName, bool asJson) {
+namespace {
+
+// One file's listing: its JSON, or its summary printed; false when it failed.
+bool InfoOf(const std::string& fileName, bool asJson, json* out) {
   TAnimgraph image;
   std::vector<std::string> warnings;
   image.OnParseWarning = [&warnings](TObject*, int, const std::string& message) { warnings.push_back(message); };
@@ -122,17 +125,37 @@ int RunInfo(const std::string& fileName, bool asJson) {
   }
   // A failed load keeps what was read before the failure: show it either way.
   if (asJson) {
-    json j = DocumentJson(image, warnings);
-    if (error) j["error"] = *error;
-    std::cout << j.dump(2) << '\n';
+    *out = DocumentJson(image, warnings);
+    if (error) (*out)["error"] = *error;
   } else if (!error || image.Frames().ItemCount() > 0 || !warnings.empty()) {
     PrintSummary(fileName, image, warnings);
   }
-  if (error) {
-    PrintError(fileName, *error);
-    return 1;
+  if (error) PrintError(fileName, *error);
+  return !error;
+}
+
+}  // namespace
+
+int RunInfo(const std::vector<std::string>& fileNames, bool asJson) {
+  bool allRead = true;
+  // One file gives one object; several give one array of them, each
+  // naming its file first.
+  json listing = json::array();
+  for (const std::string& fileName : fileNames) {
+    json j;
+    if (!InfoOf(fileName, asJson, &j)) allRead = false;
+    if (!asJson) continue;
+    if (fileNames.size() == 1) {
+      listing = std::move(j);
+    } else {
+      json named;
+      named["file"] = fileName;
+      named.update(j);
+      listing.push_back(std::move(named));
+    }
   }
-  return 0;
+  if (asJson) std::cout << listing.dump(2) << '\n';
+  return allRead ? 0 : 1;
 }
 
 }  // namespace animgraph::cli

@@ -44,9 +44,8 @@ class TInputFd {
   bool FOwned = false;
 };
 
-[[noreturn]] void RaiseOpenError(const std::string& fileName, int error) {
-  throw EFOpenError("Cannot open file \"" + fileName + "\". " + std::strerror(error));
-}
+// The reason alone: every message is printed after the file's name.
+[[noreturn]] void RaiseOpenError(int error) { throw EFOpenError(std::strerror(error)); }
 
 [[noreturn]] void RaiseTooLarge() { throw EReadError("Input larger than 1 GiB"); }
 
@@ -54,10 +53,10 @@ class TInputFd {
 
 std::vector<std::uint8_t> ReadInput(const std::string& fileName) {
   TInputFd fd(fileName);
-  if (fd.Get() < 0) RaiseOpenError(fileName, errno);
+  if (fd.Get() < 0) RaiseOpenError(errno);
   struct stat st;
-  if (::fstat(fd.Get(), &st) != 0) RaiseOpenError(fileName, errno);
-  if (S_ISDIR(st.st_mode)) RaiseOpenError(fileName, EISDIR);
+  if (::fstat(fd.Get(), &st) != 0) RaiseOpenError(errno);
+  if (S_ISDIR(st.st_mode)) RaiseOpenError(EISDIR);
 
   std::vector<std::uint8_t> bytes;
   if (S_ISREG(st.st_mode)) {
@@ -72,7 +71,7 @@ std::vector<std::uint8_t> ReadInput(const std::string& fileName) {
       bytes.resize(std::min(std::max(bytes.capacity(), used + kReadChunk), kMaxInputBytes + 1));
     const ssize_t n = ::read(fd.Get(), bytes.data() + used, bytes.size() - used);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw EReadError("Cannot read file \"" + fileName + "\". " + std::strerror(errno));
+    if (n < 0) throw EReadError(std::strerror(errno));
     if (n == 0) break;
     used += static_cast<std::size_t>(n);
     if (used > kMaxInputBytes) RaiseTooLarge();

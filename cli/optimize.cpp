@@ -53,8 +53,12 @@ std::optional<TOptimizeSteps> ParseOptimizeSteps(const std::string& list) {
 int RunOptimize(const std::string& inName, const std::string& outName, TOptimizeSteps steps) {
   TAnimgraph image;
   image.OnParseWarning = [&inName](TObject*, int, const std::string& message) {
-    PrintError(inName, "warning: " + message);
+    PrintWarning(inName, message);
   };
+  // Loading and saving report their progress; optimizing between them is quicker.
+  TProgressLine progress(outName);
+  image.OnProgress = [&progress](TObject*, TProgressStage, std::uint8_t percent, bool, const TRect&,
+                                 const std::string& stage) { progress.Update(percent, stage); };
   TMemoryStream input;
   try {
     input.Bytes() = ReadInput(inName);
@@ -81,7 +85,10 @@ int RunOptimize(const std::string& inName, const std::string& outName, TOptimize
   if (!WriteOutput(outName, written)) return 1;
 
   const std::size_t after = written.size();
-  // The sizes must not mix with a GIF written to standard output.
+  // The sizes are the command's report, as gifsicle's --verbose would give
+  // it; -q leaves them out. They must not mix with a GIF on standard output.
+  if (Verbosity() == TVerbosity::Quiet) return 0;
+  progress.Done();
   std::ostream& report = outName == kStandardStream ? std::cerr : std::cout;
   report << inName << ": " << before << " bytes\n" << outName << ": " << after << " bytes" << Percent(after, before);
   if (unchanged) report << ", input kept: optimizing gave " << encoded.Bytes().size() << " bytes";

@@ -127,9 +127,7 @@ bool WriteInPlace(const std::string& outName, const std::vector<std::uint8_t>& b
   return failure.empty();
 }
 
-}  // namespace
-
-bool WriteOutput(const std::string& outName, const std::vector<std::uint8_t>& bytes) {
+bool WriteBytes(const std::string& outName, const std::vector<std::uint8_t>& bytes) {
   if (outName == kStandardStream) {
     const std::string failure = WriteAll(STDOUT_FILENO, bytes);
     if (!failure.empty()) PrintError(outName, failure);
@@ -152,6 +150,14 @@ bool WriteOutput(const std::string& outName, const std::vector<std::uint8_t>& by
     return false;
   }
   return WriteReplacing(outName, target, bytes);
+}
+
+}  // namespace
+
+bool WriteOutput(const std::string& outName, const std::vector<std::uint8_t>& bytes) {
+  const bool written = WriteBytes(outName, bytes);
+  if (written) PrintNote(outName, "wrote " + std::to_string(bytes.size()) + " bytes");
+  return written;
 }
 
 }  // namespace animgraph::cli

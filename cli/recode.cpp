@@ -9,7 +9,7 @@ namespace animgraph::cli {
 int RunRecode(const std::string& inName, const std::string& outName, bool rle) {
   TAnimgraph image;
   image.OnParseWarning = [&inName](TObject*, int, const std::string& message) {
-    PrintError(inName, "warning: " + message);
+    PrintWarning(inName, message);
   };
   if (!LoadImage(image, inName)) return 1;
 

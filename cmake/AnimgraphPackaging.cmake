@@ -261,6 +261,12 @@ function(animgraph_finish_packaging)
       install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     endif()
   endforeach()
+  # The command's manual page and its bash completion, where man and bash-completion look.
+  if(TARGET animgraph-cli)
+    install(FILES ${CMAKE_SOURCE_DIR}/docs/animgraph.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(FILES ${CMAKE_SOURCE_DIR}/cli/animgraph.bash DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+            RENAME animgraph)
+  endif()
 
   install(FILES ${ANIMGRAPH_STAGED_INCLUDE_DIR}/animgraph/animgraph.h
                 ${ANIMGRAPH_STAGED_INCLUDE_DIR}/animgraph/desktop.h

@@ -246,11 +246,8 @@ TEST(CliInfo, MissingFileNamesTheFileAndTheReason) {
   RunResult run = RunCli({"info", missing});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
-  const std::string prefix = "animgraph: " + missing + ": ";
-  ASSERT_EQ(run.err.compare(0, prefix.size(), prefix), 0) << run.err;
-  // The library's message names the file again and says why.
-  EXPECT_NE(run.err.find(missing, prefix.size()), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find("No such file or directory"), std::string::npos) << run.err;
+  // The name once, then the reason.
+  EXPECT_EQ(run.err, "animgraph: " + missing + ": No such file or directory\n");
 
   json j = InfoJson(missing, &run);
   EXPECT_EQ(run.status, 1);
@@ -274,7 +271,6 @@ TEST(CliUsage, UsageErrorsExitTwo) {
       {},
       {"info"},
       {"info", "--bogus", "a.gif"},
-      {"info", "a.gif", "b.gif"},
       {"recode", "a.gif"},
       {"frobnicate", "a.gif"},
       {"bench"},

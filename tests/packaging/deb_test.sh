@@ -40,7 +40,9 @@ for path in \
   "/usr/lib/$multiarch/cmake/animgraph/animgraphDesktopTargets.cmake" \
   /usr/include/animgraph/desktop.h \
   /usr/include/animgraph/platform/windows/form.h \
-  /usr/share/doc/animgraph/copyright; do
+  /usr/share/doc/animgraph/copyright \
+  /usr/share/man/man1/animgraph.1 \
+  /usr/share/bash-completion/completions/animgraph; do
   grep -qx "$path" "$work/files" || complain "$path is missing"
   [ -f "$root$path" ] || complain "$path is not installed in the root"
 done
@@ -53,6 +55,9 @@ grep -q '^/usr/local' "$work/files" && complain "files in /usr/local: $(grep '^/
 outside=$(grep '^/usr/lib/' "$work/files" | grep -v "^/usr/lib/$multiarch" || true)
 [ -z "$outside" ] || complain "files in /usr/lib outside /usr/lib/$multiarch: $outside"
 grep -q 'Permission is hereby granted' "$root/usr/share/doc/animgraph/copyright" || complain "copyright lacks the license"
+if command -v man >/dev/null 2>&1; then
+  MANPATH="$root/usr/share/man" man animgraph 2>/dev/null | grep -q 'animgraph edit' || complain "man animgraph does not read the page"
+fi
 grep -qx 'prefix=/usr' "$root/usr/lib/$multiarch/pkgconfig/animgraph.pc" || complain "animgraph.pc does not name the prefix /usr"
 
 depends=$(dpkg-deb -f "$deb" Depends)
