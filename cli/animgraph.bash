@@ -22,6 +22,8 @@ _animgraph() {
       COMPREPLY=($(compgen -W "nearest floyd-steinberg stucki sierra jarvis stevenson-arce burkes" -- "$cur")); return ;;
     --disposal)
       COMPREPLY=($(compgen -W "none asis background previous" -- "$cur")); return ;;
+    --resize-method)
+      COMPREPLY=($(compgen -W "sample smooth" -- "$cur")); return ;;
     --steps)
       COMPREPLY=($(compgen -W "trim,diff,drop,pack,reduce trim diff drop pack reduce" -- "$cur")); return ;;
     --delay|--loop|--bits|--seconds|--timeout|--scale|--transparent|--comment|--crop|--resize|--background|--delete)
@@ -36,7 +38,7 @@ _animgraph() {
     info) opts="--json" ;;
     recode) opts="--rle -b --batch $out" ;;
     optimize) opts="--steps -b --batch $out" ;;
-    edit) opts="--delete --delay --disposal --loop --no-loop --transparent --no-transparent --comment --no-comments --crop --resize -b --batch $out" ;;
+    edit) opts="--delete --delay --disposal --loop --no-loop --transparent --no-transparent --comment --no-comments --crop --resize --resize-method -b --batch $out" ;;
     convert) opts="--method --bits --palette --dither --delay --loop --rle $out" ;;
     frames) opts="--background -o --output" ;;
     play) opts="--headless --seconds --trace --scale" ;;

@@ -210,7 +210,7 @@ int TEditor::Run() {
     const bool reorder = FLoaded.size() > 1 || !FOptions.Delete.empty() || !FOptions.Sources[0].Ranges.empty();
     if (reorder && !Rebuild()) return 1;
     if (FOptions.Crop && !CropImage(image, *FOptions.Crop, FJob.In)) return 1;
-    if (FOptions.Resize) ResizeImage(image, FOptions.Resize->first, FOptions.Resize->second);
+    if (FOptions.Resize) ResizeImage(image, FOptions.Resize->first, FOptions.Resize->second, FOptions.ResizeMethod);
     for (const std::vector<TPerFrame>* values : {&FOptions.Delays, &FOptions.Disposals})
       for (const TPerFrame& value : *values) {
         std::string error;

@@ -39,6 +39,10 @@ struct TTransparent {
   std::optional<TColor> Color;  // the entry of this color in each frame's table, instead of Index
 };
 
+enum class TResizeMethod { Sample, Smooth };
+// "sample", or "smooth" (also gifsicle's "mix").
+std::optional<TResizeMethod> ResizeMethodNamed(const std::string& name);
+
 struct TCropRect {
   int X = 0, Y = 0, Width = 0, Height = 0;
 };
@@ -61,6 +65,7 @@ struct EditOptions {
   bool NoLoop = false;
   std::optional<TCropRect> Crop;
   std::optional<std::pair<int, int>> Resize;  // 0 on one side: kept in proportion
+  TResizeMethod ResizeMethod = TResizeMethod::Sample;
 };
 
 int RunEdit(const EditOptions& options, const TJob& job);
@@ -79,7 +84,9 @@ std::optional<int> ParseDisposal(const std::string& text);
 // printed, when rect misses the screen or no frame is left.
 bool CropImage(TAnimgraph& image, const TCropRect& rect, const std::string& fileName);
 // Screen and frames scaled to width x height, each index taken from the
-// nearest pixel; refused (std::runtime_error) past the image's MaxLoadPixels.
-void ResizeImage(TAnimgraph& image, int width, int height);
+// nearest pixel (Sample) or from the frame's table entry nearest the average
+// color the new pixel covers (Smooth); refused (std::runtime_error) past the
+// image's MaxLoadPixels.
+void ResizeImage(TAnimgraph& image, int width, int height, TResizeMethod method = TResizeMethod::Sample);
 
 }  // namespace animgraph::cli

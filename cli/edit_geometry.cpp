@@ -1,14 +1,19 @@
 // Cropping and resizing for animgraph edit: frames and screen change
-// together, the color indices are kept (resizing takes the nearest pixel's).
+// together. Resizing takes the nearest pixel's index, or with the smooth
+// method averages the colors each new pixel covers and maps the average back
+// to the frame's own table.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "cli/edit.h"
 #include "gif/document.h"
+#include "gif/color_map.h"
 #include "gif/graphic_control_extension.h"
 
 namespace animgraph::cli {
@@ -43,7 +48,105 @@ void GrowScreenTo(TAnimgraph& image, int width, int height) {
   if (height > image.GetHeight()) image.SetHeight(height);
 }
 
+// The source pixels a new pixel covers along one axis, and how much of
+// each: in units where a source pixel is `to` long and a new one `from`.
+struct TSpan {
+  int First = 0;
+  std::vector<std::uint32_t> Weights;
+};
+
+std::vector<TSpan> SpansOf(int from, int to) {
+  std::vector<TSpan> spans(static_cast<std::size_t>(to));
+  for (int t = 0; t < to; ++t) {
+    const long long begin = static_cast<long long>(t) * from, end = begin + from;
+    TSpan& span = spans[static_cast<std::size_t>(t)];
+    span.First = static_cast<int>(begin / to);
+    for (int s = span.First; static_cast<long long>(s) * to < end; ++s) {
+      const long long lo = std::max<long long>(begin, static_cast<long long>(s) * to);
+      const long long hi = std::min<long long>(end, static_cast<long long>(s + 1) * to);
+      span.Weights.push_back(static_cast<std::uint32_t>(hi - lo));
+    }
+  }
+  return spans;
+}
+
+// Nearest entry by the sum of absolute differences, lowest index on ties.
+// The transparent entry is never chosen for a pixel that shows, unless the
+// table has nothing else.
+class TNearestEntry {
+ public:
+  TNearestEntry(const TGIFColorMap& colors, int transparent) : FColors(colors), FTransparent(transparent) {}
+  std::uint8_t operator()(int red, int green, int blue) {
+    const std::uint32_t key = static_cast<std::uint32_t>(red << 16 | green << 8 | blue);
+    if (const auto found = FKnown.find(key); found != FKnown.end()) return found->second;
+    int best = -1, bestDistance = 0;
+    for (int pass = 0; pass < 2 && best < 0; ++pass)
+      for (int i = 0; i < FColors.Count(); ++i) {
+        if (pass == 0 && i == FTransparent) continue;
+        const TGIFColor& e = FColors.Entry(i);
+        const int distance = std::abs(e.Red - red) + std::abs(e.Green - green) + std::abs(e.Blue - blue);
+        if (best < 0 || distance < bestDistance) best = i, bestDistance = distance;
+      }
+    return FKnown[key] = static_cast<std::uint8_t>(best);
+  }
+
+ private:
+  const TGIFColorMap& FColors;
+  int FTransparent;
+  std::unordered_map<std::uint32_t, std::uint8_t> FKnown;
+};
+
+// The frame's old pixels (fw x fh) box-filtered into its new, already sized
+// pixels. Transparent pixels stay out of the average; a new pixel more than
+// half of whose area is transparent is transparent.
+void SmoothScale(TGIFSubImage& frame, const std::vector<std::uint8_t>& pixels, int fw, int fh) {
+  const TGIFColorMap& colors = frame.EffectiveColors();
+  const int transparent =
+      frame.HasTransparency() && frame.ControlExt() ? frame.ControlExt()->TransparentIndex() : -1;
+  const int nw = frame.Width(), nh = frame.Height();
+  const std::vector<TSpan> across = SpansOf(fw, nw), down = SpansOf(fh, nh);
+  TNearestEntry nearest(colors, transparent);
+  // An index past the table reads as its first entry, as drawing does.
+  auto entry = [&](std::uint8_t index) -> const TGIFColor& { return colors.Entry(index < colors.Count() ? index : 0); };
+  for (int y = 0; y < nh; ++y) {
+    const TSpan& rows = down[static_cast<std::size_t>(y)];
+    std::uint8_t* out = frame.RowPointer(y);
+    for (int x = 0; x < nw; ++x) {
+      const TSpan& columns = across[static_cast<std::size_t>(x)];
+      std::uint64_t red = 0, green = 0, blue = 0, shown = 0, hidden = 0;
+      for (std::size_t j = 0; j < rows.Weights.size(); ++j) {
+        const std::uint8_t* row = pixels.data() + static_cast<std::size_t>(rows.First + static_cast<int>(j)) * fw;
+        for (std::size_t i = 0; i < columns.Weights.size(); ++i) {
+          const std::uint64_t area = static_cast<std::uint64_t>(rows.Weights[j]) * columns.Weights[i];
+          const std::uint8_t index = row[static_cast<std::size_t>(columns.First) + i];
+          if (index == transparent) {
+            hidden += area;
+            continue;
+          }
+          const TGIFColor& c = entry(index);
+          red += area * c.Red;
+          green += area * c.Green;
+          blue += area * c.Blue;
+          shown += area;
+        }
+      }
+      if (hidden > shown) {
+        out[x] = static_cast<std::uint8_t>(transparent);
+        continue;
+      }
+      auto mean = [shown](std::uint64_t sum) { return static_cast<int>((sum + shown / 2) / shown); };
+      out[x] = nearest(mean(red), mean(green), mean(blue));
+    }
+  }
+}
+
 }  // namespace
+
+std::optional<TResizeMethod> ResizeMethodNamed(const std::string& name) {
+  if (name == "sample") return TResizeMethod::Sample;
+  if (name == "smooth" || name == "mix") return TResizeMethod::Smooth;
+  return std::nullopt;
+}
 
 std::optional<TCropRect> ParseCrop(const std::string& text) {
   const std::size_t x = text.find('x'), plus = text.find('+'), plus2 = text.find('+', plus + 1);
@@ -136,7 +239,7 @@ bool CropImage(TAnimgraph& image, const TCropRect& wanted, const std::string& fi
   return true;
 }
 
-void ResizeImage(TAnimgraph& image, int width, int height) {
+void ResizeImage(TAnimgraph& image, int width, int height, TResizeMethod method) {
   const int oldWidth = std::max(1, image.GetWidth()), oldHeight = std::max(1, image.GetHeight());
   if (width == 0) width = std::max(1, static_cast<int>((static_cast<long long>(height) * oldWidth + oldHeight / 2) / oldHeight));
   if (height == 0) height = std::max(1, static_cast<int>((static_cast<long long>(width) * oldHeight + oldWidth / 2) / oldWidth));
@@ -166,6 +269,11 @@ void ResizeImage(TAnimgraph& image, int width, int height) {
     const std::vector<std::uint8_t> pixels = PixelsOf(frame);
     frame.SetFrameBounds(static_cast<std::uint16_t>(left), static_cast<std::uint16_t>(top),
                          static_cast<std::uint16_t>(right - left), static_cast<std::uint16_t>(bottom - top));
+    // Without a table there are no colors to average.
+    if (method == TResizeMethod::Smooth && frame.EffectiveColors().Count() > 0) {
+      SmoothScale(frame, pixels, fw, fh);
+      continue;
+    }
     const int nw = frame.Width(), nh = frame.Height();
     for (int y = 0; y < nh; ++y) {
       // The source pixel under the middle of each new one.

@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
   // edit: positionals are files, each followed by the frames it gives ('#0', '#2-5', '#-1').
   animgraph::cli::TOutputArgs editArgs;
   std::vector<std::string> editDelays, editDisposals, editDeletes, editComments;
-  std::string editTransparent, editCrop, editResize;
+  std::string editTransparent, editCrop, editResize, editResizeMethod;
   std::optional<unsigned> editLoop;
   bool editNoLoop = false, editNoComments = false, editNoTransparent = false;
   CLI::App* edit = app.add_subcommand("edit", "Change frames, timing, looping, comments or geometry of a GIF");
@@ -164,8 +164,18 @@ int main(int argc, char** argv) {
   edit->add_flag("--no-comments", editNoComments, "Remove every comment (before any --comment is added)");
   edit->add_option("--crop", editCrop, "Keep WxH+X+Y of the screen")
       ->check(CLI::Validator([](std::string& t) { return animgraph::cli::ParseCrop(t) ? "" : "wants WxH+X+Y, not '" + t + "'"; }, "WxH+X+Y"));
-  edit->add_option("--resize", editResize, "Scale screen and frames to WxH (nearest pixel; _ keeps the proportion)")
-      ->check(CLI::Validator([](std::string& t) { return animgraph::cli::ParseSize(t) ? "" : "wants WxH, not '" + t + "'"; }, "WxH"));
+  CLI::Option* resizeOption =
+      edit->add_option("--resize", editResize, "Scale screen and frames to WxH (_ keeps the proportion)")
+          ->check(CLI::Validator([](std::string& t) { return animgraph::cli::ParseSize(t) ? "" : "wants WxH, not '" + t + "'"; }, "WxH"));
+  edit->add_option("--resize-method", editResizeMethod,
+                   "sample: each pixel the nearest old one's index (the default); smooth: the average of the colors "
+                   "covered, in the frame's own table")
+      ->needs(resizeOption)
+      ->check(CLI::Validator(
+          [](std::string& t) {
+            return animgraph::cli::ResizeMethodNamed(t) ? std::string() : "wants sample or smooth, not '" + t + "'";
+          },
+          "sample|smooth"));
 
   std::vector<std::string> benchFiles;
   double seconds = 1.0;
@@ -273,6 +283,7 @@ int main(int argc, char** argv) {
     options.NoLoop = editNoLoop;
     if (!editCrop.empty()) options.Crop = ParseCrop(editCrop);
     if (!editResize.empty()) options.Resize = ParseSize(editResize);
+    if (!editResizeMethod.empty()) options.ResizeMethod = *ResizeMethodNamed(editResizeMethod);
   });
 
   if (*convert) {
