@@ -65,7 +65,7 @@ bench: build
 	@test -x "$(BUILD_DIR)/animgraph_bench" || { echo "animgraph_bench was not built (is libgif-dev installed?)" >&2; exit 1; }
 	"$(BUILD_DIR)/animgraph_bench"
 
-# Composited frames per second, animgraph against giflib, on three generated files.
+# Composited frames per second, animgraph against giflib and Wuffs, on generated animations.
 bench-render: build
 	@test -x "$(BUILD_DIR)/animgraph_render_bench" || { echo "animgraph_render_bench was not built (is libgif-dev installed?)" >&2; exit 1; }
 	"$(BUILD_DIR)/animgraph_render_bench"
