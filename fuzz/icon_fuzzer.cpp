@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "gif/document.h"
+#include "fuzz/import_and_save.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/base/exception.h"
 #include "platform/graphics/files/icon.h"
@@ -26,14 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   target.SetSize(icon.Width() + 2, icon.Height() + 1);
   target.Canvas().StretchDraw(TRect{1, 0, icon.Width() / 2 + 1, icon.Height() + 1}, icon);
 
-  TAnimgraph image;
-  image.ReductionMethod = size % 2 ? rdOctree : rdWebCube;
-  image.DitherKind = size % 3 ? dtNearest : dtFloydSteinberg;
-  try {
-    image.AddFrame(&icon);
-    TMemoryStream saved;
-    image.SaveToStream(saved);
-  } catch (const Exception&) {
-  }
+  ImportAndSave(icon, size);
   return 0;
 }

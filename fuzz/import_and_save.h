@@ -1,6 +1,6 @@
 #pragma once
 
-// What the picture-file harnesses do with whatever loads: import it into a
+// What the picture-file harnesses (PNG, BMP, icons) do with whatever loads: import it into a
 // frame (reduced, its mask applied) and save the image. The input's size
 // picks the reduction and the dithering, so both paths are fuzzed.
 
@@ -9,9 +9,9 @@
 #include "gif/document.h"
 #include "platform/base/exception.h"
 #include "platform/base/stream.h"
-#include "platform/graphics/bitmap.h"
+#include "platform/base/object.h"
 
-inline void ImportAndSave(animgraph::TBitmap& picture, std::size_t size) {
+inline void ImportAndSave(animgraph::TObject& picture, std::size_t size) {
   using namespace animgraph;
   TAnimgraph image;
   image.ReductionMethod = size % 2 ? rdOctree : rdWebCube;
