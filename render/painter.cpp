@@ -392,14 +392,15 @@ void TGIFPainter::PaintBuffered() {
       shown = true;
       break;
     case dsRestorePrevious:
-      if (IsKeep(FPreviousDisposal)) {
+      if (IsKeep(FPreviousDisposal) && !wipe) {
         // The composite already equals the screen: draw straight on the
         // target; the next copy of the composite takes the frame away.
         surface = FTargetCanvas;
         surfaceRect = FTargetRect;
-      } else if (FPreviousDisposal == dsRestoreBackground || FPreviousDisposal == dsRestorePrevious) {
-        // The screen differs from the composite: compose there, show it, and
-        // give the composite back the frame's area as it was.
+      } else if (wipe || FPreviousDisposal == dsRestoreBackground || FPreviousDisposal == dsRestorePrevious) {
+        // The screen differs from the composite (a wipe clears only the
+        // composite): compose there, show it, and give the composite back
+        // the frame's area as it was.
         surface = &FCompositeBuffer->Canvas();
         shown = true;
         keepsArea = true;

@@ -104,6 +104,14 @@ TEST(FuzzRegression, UnwrittenLocalTableDoesNotShapeTheSave) {
 //   diffed against frame 1, which is under it in the first pass only: from
 //   the second pass on, frame 2 restores the last frame's picture. A frame
 //   whose walk back passes the loop point is not diffed.
+// - restore-previous-wiped-on-repeat.gif: a restore-to-previous frame 0
+//   with transparency, then a frame that covers it. Dropping frame 0's
+//   disposal changed the second pass: the painter drew a restore-to-previous
+//   frame 0 straight onto the screen, past the wipe of its area, so frame 1
+//   showed through. The wipe now holds for every disposal. (A plain save of
+//   the optimize fuzzer's input, whose second frame was cut short.)
+//   The watch repeats forever, as the fuzzer's does, so that files without a
+//   looping extension play their second pass too.
 TEST(FuzzRegression, OptimizingKeepsWhatTheseFilesShow) {
   const auto watch = [](TAnimgraph& image) {
     TBitmap target;
@@ -111,11 +119,13 @@ TEST(FuzzRegression, OptimizingKeepsWhatTheseFilesShow) {
     target.SetSize(image.Width(), image.Height());
     target.Canvas().Brush.Color = 0x808080;
     target.Canvas().FillRect(TRect{0, 0, image.Width(), image.Height()});
-    return WatchTwoPasses(image, target, static_cast<TPaintFlags>(0x04C7 | PaintFlagBit(pfRepeat)), true);
+    return WatchTwoPasses(image, target,
+                          static_cast<TPaintFlags>(0x04C7 | PaintFlagBit(pfRepeat) | PaintFlagBit(pfRepeatForever)),
+                          true);
   };
   for (const char* name :
        {"table-lent-to-later-frames.gif", "still-with-two-control-blocks.gif", "animation-of-one-undrawn-frame.gif",
-        "restore-previous-loop-point.gif"}) {
+        "restore-previous-loop-point.gif", "restore-previous-wiped-on-repeat.gif"}) {
     SCOPED_TRACE(name);
     WatchedImage original;
     ASSERT_EQ(original.Load(ReadFileBytes(FixturePath(name))), "");

@@ -287,23 +287,28 @@ TEST(Painter, CanvasCheckKeepsPaintingTheImagesOwnBitmap) {
 
 TEST(Painter, WipeOnRepeatClearsFrameZerosAreaWhenTheAnimationWraps) {
   // Frame 0 is transparent on the right; frame 1 paints green there. On the
-  // second pass frame 0 shows over the background again only with the wipe.
-  for (bool wipe : {true, false}) {
-    TAnimgraph image;
-    LoadInto(image, MakeAnimation(2, 1, {{0, 0, 2, 1, {R, W}, 1, 0, W, true, 2}, {1, 0, 1, 1, {G}, 1}}));
-    image.PlaybackSpeed = -1;
-    Recorder rec(image);
-    std::vector<std::vector<TColor>> shown;
-    rec.OnPainted = [&](TGIFPainter&) { shown.push_back(Colors(*rec.Target)); };
-    rec.Target = FilledBitmap(2, 1, kWhite);
-    TPaintFlags flags = kThreaded | kPlay | kRepeat | kHonor | kDirect;
-    if (wipe) flags |= PaintFlagBit(pfWipeOnRepeat);
-    image.SetPaintFlags(flags);
-    image.Draw(rec.Target->Canvas(), TRect{0, 0, 2, 1});
-    PlayToEnd(image);
-    ASSERT_EQ(shown.size(), 4u);
-    EXPECT_EQ(shown[1], (std::vector<TColor>{kRed, kGreen}));
-    EXPECT_EQ(shown[2], (std::vector<TColor>{kRed, wipe ? kWhite : kGreen})) << "wipe " << wipe;
+  // second pass frame 0 shows over the background again only with the wipe,
+  // whatever frame 0's disposal. A restore-to-previous frame 0 after a kept
+  // frame 1 was once drawn straight onto the screen, past the wipe.
+  for (int disposal : {1, 3}) {
+    for (bool wipe : {true, false}) {
+      TAnimgraph image;
+      LoadInto(image, MakeAnimation(2, 1, {{0, 0, 2, 1, {R, W}, disposal, 0, W, true, 2}, {1, 0, 1, 1, {G}, 1}}));
+      image.PlaybackSpeed = -1;
+      Recorder rec(image);
+      std::vector<std::vector<TColor>> shown;
+      rec.OnPainted = [&](TGIFPainter&) { shown.push_back(Colors(*rec.Target)); };
+      rec.Target = FilledBitmap(2, 1, kWhite);
+      TPaintFlags flags = kThreaded | kPlay | kRepeat | kHonor | kDirect;
+      if (wipe) flags |= PaintFlagBit(pfWipeOnRepeat);
+      image.SetPaintFlags(flags);
+      image.Draw(rec.Target->Canvas(), TRect{0, 0, 2, 1});
+      PlayToEnd(image);
+      ASSERT_EQ(shown.size(), 4u);
+      EXPECT_EQ(shown[1], (std::vector<TColor>{disposal == 3 ? kWhite : kRed, kGreen}));
+      EXPECT_EQ(shown[2], (std::vector<TColor>{kRed, wipe ? kWhite : kGreen})) << "wipe " << wipe << " disposal "
+                                                                                 << disposal;
+    }
   }
 }
 
