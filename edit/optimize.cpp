@@ -215,8 +215,27 @@ bool TGIFSubImage::CanAddTransparency() {
   return global > 0 && global < kMaxColors;
 }
 
+namespace {
+
+// The first index from the table's end on that no pixel of the frame
+// carries, with the table grown in black entries to hold it: pixels past a
+// table read black, so the entries change no picture. -1 when the frame
+// uses every index from there on.
+int AppendUnusedIndex(const TGIFSubImage& frame, TGIFColorMap& table) {
+  bool used[kMaxColors] = {};
+  const std::uint8_t* pixels = frame.Pixels();
+  for (std::size_t i = 0; pixels != nullptr && i < frame.PixelCount(); ++i) used[pixels[i]] = true;
+  int index = table.Count();
+  while (index < kMaxColors && used[index]) ++index;
+  if (index >= kMaxColors) return -1;
+  while (table.Count() <= index) table.AppendColor(0);
+  return index;
+}
+
+}  // namespace
+
 int TGIFSubImage::ObtainTransparentIndex() {
-  if (FLocalColors.Count() > 0) return FLocalColors.AppendColor(0);
+  if (FLocalColors.Count() > 0) return AppendUnusedIndex(*this, FLocalColors);
   // Another frame's transparent index in the global table serves only when
   // no pixel of this frame shows that color (and the table holds it).
   const TAnimgraphList& frames = FOwnerImage->Frames();
@@ -227,7 +246,7 @@ int TGIFSubImage::ObtainTransparentIndex() {
     const std::uint8_t index = other->FControlExt->TransparentIndex();
     if (index < global && !UsesIndex(*this, index)) return index;
   }
-  return FOwnerImage->GlobalColors().AppendColor(0);
+  return AppendUnusedIndex(*this, FOwnerImage->GlobalColors());
 }
 
 void TGIFSubImage::MaskUnchangedPixels(TGIFSubImage* previous) {
@@ -262,6 +281,7 @@ void TGIFSubImage::MaskUnchangedPixels(TGIFSubImage* previous) {
       if (!same) continue;
       if (destination < 0) {
         destination = ObtainTransparentIndex();
+        if (destination < 0) return;  // nothing masked yet: the frame stays as it is
         fetched = true;
       }
       f = static_cast<std::uint8_t>(destination);

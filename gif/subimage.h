@@ -123,9 +123,10 @@ class TGIFSubImage : public TGIFItem {
   void MaskUnchangedPixels(TGIFSubImage* previous);
   // The effective table has room for one more (transparent) entry.
   bool CanAddTransparency();
-  // An index the frame may use as its transparent index: a new black entry,
-  // or another frame's transparent index in the global table when no pixel
-  // of this frame uses it.
+  // An index the frame may use as its transparent index: a new black entry
+  // no pixel of the frame carries already (pixels may hold indices past the
+  // table), or another frame's transparent index in the global table when no
+  // pixel of this frame uses it; -1 when there is none.
   int ObtainTransparentIndex();
 
   TImageDescriptorRec& Descriptor() { return FDescriptor; }

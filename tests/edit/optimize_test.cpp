@@ -239,6 +239,22 @@ TEST(Optimize, TransparentIndexOfAnotherFrameIsReusedOnlyWhenUnused) {
   }
 }
 
+TEST(Optimize, DiffNeverTakesAnIndexThePixelsCarryPastTheTable) {
+  // A frame's pixels may hold indices past its table (they show black). The
+  // new transparent entry was once the table's next index even when pixels
+  // carried it, and those pixels turned transparent.
+  TAnimgraph image;
+  LoadInto(image, MakeAnimation(2, 2, {{0, 0, 2, 2, {R, G, B, W}}, {0, 0, 2, 2, {R, G, B, W}}}));
+  TGIFSubImage& second = *image.Frames().FrameAt(1);
+  second.Pixels()[3] = 4;  // past the 4-entry table
+  second.Pixels()[2] = 6;
+  image.OptimizeAnimation(kDiff, rdNone);
+  ASSERT_TRUE(second.HasTransparency());
+  EXPECT_EQ(second.ControlExt()->TransparentIndex(), 5);
+  EXPECT_THAT(PixelsOf(second), ElementsAre(5, 5, 6, 4));
+  EXPECT_EQ(image.GlobalColors().Count(), 6);  // black up to the new entry
+}
+
 TEST(Optimize, ClearingDisposalNeedsTheFrameInsideAnOpaqueNextFrame) {
   struct Row {
     const char* Why;
