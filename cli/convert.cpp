@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
@@ -207,7 +208,18 @@ void TConverter::AddClip() {
   // A shared table keeps one entry for transparency: the transparent pixels
   // take it, and an optimizer marks unchanged pixels with it.
   const int colors = std::max(1, (1 << FOptions.Bits) - 1);
-  const TClipChoice choice = FClip->Finish(colors, FOptions.Tables);
+  const TClipChoice choice = FClip->Finish(colors, FOptions.Tables, FOptions.Dither);
+  if (FClipFrames.size() > 1) {
+    std::string note = std::to_string(FClipFrames.size()) + " pictures: " +
+                       (choice.Palette != nullptr ? "one global table" : "a table each");
+    if (choice.OwnError > 0 || choice.SharedError > 0) {
+      char figures[96];
+      std::snprintf(figures, sizeof figures, " (error %.2f shared, %.2f a table each)", choice.SharedError,
+                    choice.OwnError);
+      note += figures;
+    }
+    PrintNote(FOptions.Output, note);
+  }
   if (choice.Palette != nullptr) {
     AddSharedClip(*choice.Palette);
     return;

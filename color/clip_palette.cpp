@@ -33,19 +33,25 @@ void FillRow(TBitmap& bitmap, const std::vector<std::uint32_t>& colors) {
   }
 }
 
-// Mean squared error per component of colors matched by lookup.
-double ErrorOf(const std::vector<std::uint32_t>& colors, TColorLookup& lookup) {
-  if (colors.empty()) return 0;
+// Mean squared error per component of a window (rows of blue, green, red)
+// dithered through lookup, as its frame would be.
+double ErrorOf(const std::vector<std::uint8_t>& window, int width, int height, TDitherKind dither,
+               TColorLookup& lookup) {
+  std::unique_ptr<TDitherEngine> ditherer = MakeDitherer(dither, width, lookup);
+  if (ditherer == nullptr || width <= 0 || height <= 0) return 0;
   double sum = 0;
-  for (std::uint32_t c : colors) {
-    const std::uint8_t red = static_cast<std::uint8_t>(c >> 16), green = static_cast<std::uint8_t>(c >> 8),
-                       blue = static_cast<std::uint8_t>(c);
-    std::uint8_t r, g, b;
-    lookup.MatchColor(red, green, blue, r, g, b);
-    const double dr = red - r, dg = green - g, db = blue - b;
-    sum += dr * dr + dg * dg + db * db;
+  std::uint8_t r, g, b;
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* row = window.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 3;
+    for (int x; (x = ditherer->CurrentColumn()) >= 0 && x < ditherer->RowWidth();) {
+      const std::uint8_t* p = row + 3 * x;
+      ditherer->DitherPixel(p[2], p[1], p[0], r, g, b);
+      const double dr = p[2] - r, dg = p[1] - g, db = p[0] - b;
+      sum += dr * dr + dg * dg + db * db;
+    }
+    ditherer->EndRow();
   }
-  return sum / (3.0 * static_cast<double>(colors.size()));
+  return sum / (3.0 * width * height);
 }
 
 bool IsClipMethod(TReductionMethod method) { return method == rdOctree || method == rdHighQuality; }
@@ -79,13 +85,20 @@ void TClipPaletteBuilder::AddFrame(TDIB& reader) {
       FProbes.push_back({FFrameCount, {}});
       taken = &FProbes.back();
       taken->Colors.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(pixels, kProbePixels)));
+      taken->Width = std::min(width, kProbeWindow);
+      taken->Height = std::min(height, kProbeWindow);
+      taken->Window.reserve(static_cast<std::size_t>(taken->Width) * static_cast<std::size_t>(taken->Height) * 3);
     }
   }
+  const int windowLeft = taken != nullptr ? (width - taken->Width) / 2 : 0;
+  const int windowTop = taken != nullptr ? (height - taken->Height) / 2 : 0;
   const std::uint64_t probeStep = (pixels + kProbePixels - 1) / kProbePixels;
 
   std::uint64_t inFrame = 0;
   for (int y = 0; y < height; ++y) {
     const std::uint8_t* row = reader.RowPointer(y);
+    if (taken != nullptr && y >= windowTop && y < windowTop + taken->Height)
+      taken->Window.insert(taken->Window.end(), row + 3 * windowLeft, row + 3 * (windowLeft + taken->Width));
     for (int x = 0; x < width; ++x, row += 3, ++inFrame, ++FPixel) {
       if (taken != nullptr && inFrame % probeStep == 0) taken->Colors.push_back(Pack(row));
       const std::uint32_t hash = Mix(FPixel);
@@ -115,7 +128,7 @@ TPaletteHandle TClipPaletteBuilder::PaletteOf(const std::vector<std::uint32_t>& 
   return FMethod == rdHighQuality ? VarianceCutPalette(reader, count) : QuantizeToPalette(reader, count, 8, false);
 }
 
-TClipChoice TClipPaletteBuilder::Finish(int colors, TClipTables tables) {
+TClipChoice TClipPaletteBuilder::Finish(int colors, TClipTables tables, TDitherKind dither) {
   TClipChoice choice;
   if (FFrameCount < 2 || FSamples.empty() || tables == TClipTables::Local) return choice;
   colors = std::clamp(colors, 1, kMaxPaletteEntries);
@@ -128,8 +141,8 @@ TClipChoice TClipPaletteBuilder::Finish(int colors, TClipTables tables) {
       if (p.Colors.empty()) continue;
       TPaletteHandle own = PaletteOf(p.Colors, colors);
       std::unique_ptr<TColorLookup> ownLookup = MakeReductionLookup(FMethod, own.get());
-      sharedSum += ErrorOf(p.Colors, *sharedLookup);
-      ownSum += ErrorOf(p.Colors, *ownLookup);
+      sharedSum += ErrorOf(p.Window, p.Width, p.Height, dither, *sharedLookup);
+      ownSum += ErrorOf(p.Window, p.Width, p.Height, dither, *ownLookup);
       ++measured;
     }
     if (measured > 0) {

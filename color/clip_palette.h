@@ -27,7 +27,8 @@ namespace animgraph {
 enum class TClipTables { Auto, Global, Local };
 
 // What the builder decided, with the figures it decided by (mean squared
-// error per component over the probe frames' samples; 0 when not measured).
+// error per component over the probe frames' windows, dithered; 0 when not
+// measured).
 struct TClipChoice {
   TPaletteHandle Palette;  // the shared palette; none when each frame keeps its own
   double SharedError = 0;
@@ -36,14 +37,18 @@ struct TClipChoice {
 
 // Takes the frames of a clip one at a time and keeps a bounded sample of
 // their pixels: at most SampleBudget pixels for the shared palette, however
-// long the clip, and a smaller sample of at most kMaxProbes frames spread
-// over it for the choice. Samples are taken by a hash of the pixel's place
-// in the clip, so that no stride lines up with the rows.
+// long the clip, and of at most kMaxProbes frames spread over it a smaller
+// sample (for the frame's own palette) and a central window of at most
+// kProbeWindow x kProbeWindow pixels (to measure both palettes on, dithered
+// as the frames will be: dithering hides much of a palette's shortfall).
+// Samples are taken by a hash of the pixel's place in the clip, so that no
+// stride lines up with the rows.
 class TClipPaletteBuilder {
  public:
   static constexpr std::size_t kDefaultSampleBudget = std::size_t{1} << 20;
   static constexpr int kMaxProbes = 12;
-  static constexpr std::size_t kProbePixels = 8192;
+  static constexpr std::size_t kProbePixels = 32768;
+  static constexpr int kProbeWindow = 256;
   // A shared palette is taken while its error stays within this factor of
   // the frames' own palettes' error (1 dB) plus kErrorSlack.
   static constexpr double kErrorFactor = 1.2589;
@@ -61,15 +66,18 @@ class TClipPaletteBuilder {
 
   // A palette of at most colors entries (1..256) for the whole clip, and
   // whether it serves: Global always answers it, Local never, Auto when the
-  // shared palette's error on the probes is within kErrorFactor of the error
-  // of each probe's own palette, plus kErrorSlack (differences below one
-  // level are not seen). Clips of fewer than two frames answer none.
-  TClipChoice Finish(int colors, TClipTables tables);
+  // shared palette's error on the probes' windows, reduced with dither, is
+  // within kErrorFactor of the error of each probe's own palette, plus
+  // kErrorSlack (differences below one level are not seen). Clips of fewer
+  // than two frames answer none.
+  TClipChoice Finish(int colors, TClipTables tables, TDitherKind dither = dtFloydSteinberg);
 
  private:
   struct TProbe {
     int Frame;
     std::vector<std::uint32_t> Colors;  // 0x00RRGGBB
+    int Width = 0, Height = 0;          // of the window
+    std::vector<std::uint8_t> Window;   // rows of blue, green, red
   };
 
   TPaletteHandle PaletteOf(const std::vector<std::uint32_t>& colors, int count) const;
