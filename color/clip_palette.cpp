@@ -94,13 +94,17 @@ void TClipPaletteBuilder::AddFrame(TDIB& reader) {
   const int windowTop = taken != nullptr ? (height - taken->Height) / 2 : 0;
   const std::uint64_t probeStep = (pixels + kProbePixels - 1) / kProbePixels;
 
-  std::uint64_t inFrame = 0;
+  std::uint64_t nextProbePixel = 0;  // in the frame
   for (int y = 0; y < height; ++y) {
     const std::uint8_t* row = reader.RowPointer(y);
-    if (taken != nullptr && y >= windowTop && y < windowTop + taken->Height)
-      taken->Window.insert(taken->Window.end(), row + 3 * windowLeft, row + 3 * (windowLeft + taken->Width));
-    for (int x = 0; x < width; ++x, row += 3, ++inFrame, ++FPixel) {
-      if (taken != nullptr && inFrame % probeStep == 0) taken->Colors.push_back(Pack(row));
+    if (taken != nullptr) {
+      if (y >= windowTop && y < windowTop + taken->Height)
+        taken->Window.insert(taken->Window.end(), row + 3 * windowLeft, row + 3 * (windowLeft + taken->Width));
+      const std::uint64_t rowStart = static_cast<std::uint64_t>(y) * static_cast<std::uint64_t>(width);
+      for (; nextProbePixel < rowStart + static_cast<std::uint64_t>(width); nextProbePixel += probeStep)
+        taken->Colors.push_back(Pack(row + 3 * (nextProbePixel - rowStart)));
+    }
+    for (int x = 0; x < width; ++x, row += 3, ++FPixel) {
       const std::uint32_t hash = Mix(FPixel);
       if ((hash & FSampleMask) != 0) continue;
       FSamples.push_back(Pack(row));
@@ -180,8 +184,8 @@ std::unique_ptr<TBitmap> TClipFrameReducer::Reduce(TBitmap& source, const TPixel
 
   const bool follows = width == FWidth && height == FHeight;
   const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
-  std::vector<std::uint8_t> sourceRows(rowBytes * static_cast<std::size_t>(height));
-  std::vector<std::uint8_t> indices(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  FNextSource.resize(rowBytes * static_cast<std::size_t>(height));
+  FNextIndices.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
   FKept = 0;
 
   auto result = std::make_unique<TBitmap>();
@@ -198,6 +202,17 @@ std::unique_ptr<TBitmap> TClipFrameReducer::Reduce(TBitmap& source, const TPixel
       const std::uint8_t* before = follows ? FSource.data() + at * 3 : nullptr;
       const std::uint8_t* beforeIndex = follows ? FIndices.data() + at : nullptr;
       const std::uint8_t* maskRow = mask != nullptr ? mask->Row(y) : nullptr;
+      std::copy(in, in + rowBytes, FNextSource.begin() + static_cast<std::ptrdiff_t>(at * 3));
+      if (before != nullptr && maskRow == nullptr && std::equal(in, in + rowBytes, before) &&
+          (FTransparent < 0 ||
+           std::find(beforeIndex, beforeIndex + width, static_cast<std::uint8_t>(FTransparent)) == beforeIndex + width)) {
+        // A still row: as if each pixel were passed over.
+        std::copy(beforeIndex, beforeIndex + width, out);
+        std::copy(beforeIndex, beforeIndex + width, FNextIndices.begin() + static_cast<std::ptrdiff_t>(at));
+        FKept += static_cast<std::size_t>(width);
+        ditherer->EndRow();
+        continue;
+      }
       for (int x; (x = ditherer->CurrentColumn()) >= 0 && x < ditherer->RowWidth();) {
         const std::uint8_t* pixel = in + 3 * x;  // blue, green, red
         std::uint8_t index;
@@ -215,13 +230,12 @@ std::unique_ptr<TBitmap> TClipFrameReducer::Reduce(TBitmap& source, const TPixel
         out[x] = index;
       }
       ditherer->EndRow();
-      std::copy(in, in + rowBytes, sourceRows.begin() + static_cast<std::ptrdiff_t>(at * 3));
-      std::copy(out, out + width, indices.begin() + static_cast<std::ptrdiff_t>(at));
+      std::copy(out, out + width, FNextIndices.begin() + static_cast<std::ptrdiff_t>(at));
     }
     writer.Finish();
   }
-  FSource = std::move(sourceRows);
-  FIndices = std::move(indices);
+  std::swap(FSource, FNextSource);
+  std::swap(FIndices, FNextIndices);
   FWidth = width;
   FHeight = height;
   return result;

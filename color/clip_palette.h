@@ -122,6 +122,7 @@ class TClipFrameReducer {
   int FWidth = 0, FHeight = 0;           // of the previous frame; 0 before the first
   std::vector<std::uint8_t> FSource;     // its rows, blue, green, red
   std::vector<std::uint8_t> FIndices;    // its indices
+  std::vector<std::uint8_t> FNextSource, FNextIndices;  // the frame under way's, swapped in after it
   std::size_t FKept = 0;
 };
 
