@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Animations from many pictures: `animgraph convert` of a clip of PNG frames
-# then `animgraph optimize`, against ffmpeg's palettegen + paletteuse (its
-# defaults: one palette for the clip, sierra2_4a dithering). ffmpeg's GIF
-# goes through the same `animgraph optimize` as well, for a fair size.
+# then `animgraph optimize` (Floyd-Steinberg, the default, and no
+# dithering), against ffmpeg's palettegen + paletteuse (one palette for the
+# clip; its default sierra2_4a dithering, and none). ffmpeg's GIF goes
+# through the same `animgraph optimize` as well, for a fair size.
 # Clips, 100 frames of 640x360 at 25 frames a second, rendered by ffmpeg so
 # that every machine times the same pixels:
 #   testsrc2    ffmpeg's test pattern (a still background, moving parts)
@@ -35,13 +36,16 @@ convert rose: -resize '1280x720!' -depth 8 "$work/rose.png"
 ff -loop 1 -framerate 25 -i "$work/rose.png" -vf 'crop=640:360:4*n:180-n' -frames:v 100 -pix_fmt rgb24 \
   "$work/pan/f_%03d.png"
 
-# name | command; IN is the folder of frames, OUT the GIF written
+# name | dither | command; IN is the folder of frames, OUT the GIF written.
+# animgraph's command is the whole way: convert, then optimize.
 contenders=(
-  "animgraph convert + optimize|$ANIMGRAPH -q convert --delay 4 IN/f_*.png OUT.raw.gif && $ANIMGRAPH -q optimize OUT.raw.gif OUT"
-  "animgraph convert|$ANIMGRAPH -q convert --delay 4 IN/f_*.png OUT"
-  "ffmpeg palettegen + paletteuse|ffmpeg -nostdin -loglevel error -y -framerate 25 -i IN/f_%03d.png -vf palettegen OUT.pal.png && ffmpeg -nostdin -loglevel error -y -framerate 25 -i IN/f_%03d.png -i OUT.pal.png -lavfi paletteuse OUT"
-  "ffmpeg, then animgraph optimize|"
+  "animgraph|floyd-steinberg|$ANIMGRAPH -q convert --delay 4 IN/f_*.png OUT.raw.gif && $ANIMGRAPH -q optimize OUT.raw.gif OUT"
+  "animgraph|none|$ANIMGRAPH -q convert --dither nearest --delay 4 IN/f_*.png OUT.raw.gif && $ANIMGRAPH -q optimize OUT.raw.gif OUT"
+  "ffmpeg|sierra2_4a|ffmpeg -nostdin -loglevel error -y -framerate 25 -i IN/f_%03d.png -vf palettegen OUT.pal.png && ffmpeg -nostdin -loglevel error -y -framerate 25 -i IN/f_%03d.png -i OUT.pal.png -lavfi paletteuse OUT"
+  "ffmpeg|none|ffmpeg -nostdin -loglevel error -y -framerate 25 -i IN/f_%03d.png -vf palettegen OUT.pal.png && ffmpeg -nostdin -loglevel error -y -framerate 25 -i IN/f_%03d.png -i OUT.pal.png -lavfi paletteuse=dither=none OUT"
 )
+# The ffmpeg row each row's time is measured against: the same dithering or none.
+reference_of=(2 3 2 3)
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 psnr() {
@@ -53,12 +57,12 @@ psnr() {
 echo "$(ffmpeg -version | head -1); $(nproc) cores, timed on cores $CORES"
 echo "$ROUNDS rounds, median wall time of the whole commands"
 echo
-printf '%-11s %-32s %8s %11s %9s %10s\n' clip command "PSNR dB" "bytes" "time s" "ffmpeg/this"
+printf '%-11s %-10s %-16s %8s %11s %11s %8s %12s\n' clip tool dither "PSNR dB" "bytes" "optimized" "time s" "ffmpeg/this"
 for clip in testsrc2 mandelbrot pan; do
   declare -A times=()
   for ((round = 0; round < ROUNDS; ++round)); do
-    for i in 0 1 2; do
-      IFS='|' read -r _ command <<<"${contenders[$i]}"
+    for i in "${!contenders[@]}"; do
+      IFS='|' read -r _ _ command <<<"${contenders[$i]}"
       command=${command//IN/$work/$clip}
       command=${command//OUT/$work/out$i.gif}
       start=$EPOCHREALTIME
@@ -67,22 +71,26 @@ for clip in testsrc2 mandelbrot pan; do
       times[$i]+="$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.4f", e - s }') "
     done
   done
-  "$ANIMGRAPH" -q optimize "$work/out2.gif" "$work/out3.gif"
-  for i in 0 1 2 3; do
-    IFS='|' read -r name _ <<<"${contenders[$i]}"
-    time_of=-
-    [ "$i" -eq 3 ] || time_of=$(tr ' ' '\n' <<<"${times[$i]}" | grep . | median)
-    [ "$i" -ne 2 ] || reference=$time_of
-    rows[$i]="$name|$(psnr "$work/out$i.gif" "$work/$clip")|$(stat -c %s "$work/out$i.gif")|$time_of"
+  declare -A median_of=()
+  for i in "${!contenders[@]}"; do median_of[$i]=$(tr ' ' '\n' <<<"${times[$i]}" | grep . | median); done
+  for i in "${!contenders[@]}"; do
+    IFS='|' read -r name dither _ <<<"${contenders[$i]}"
+    out=$work/out$i.gif
+    if [ "$name" = animgraph ]; then
+      raw=$(stat -c %s "$work/out$i.gif.raw.gif")
+    else
+      raw=$(stat -c %s "$out")
+      "$ANIMGRAPH" -q optimize "$out" "$work/opt$i.gif"
+      out=$work/opt$i.gif
+    fi
+    ratio=$(awk -v a="${median_of[${reference_of[$i]}]}" -v b="${median_of[$i]}" 'BEGIN { printf "%.2fx", a / b }')
+    printf '%-11s %-10s %-16s %8.2f %11d %11d %8.3f %12s\n' "$clip" "$name" "$dither" "$(psnr "$out" "$work/$clip")" \
+      "$raw" "$(stat -c %s "$out")" "${median_of[$i]}" "$ratio"
   done
-  for i in 0 1 2 3; do
-    IFS='|' read -r name quality bytes time_of <<<"${rows[$i]}"
-    ratio=-
-    [ "$time_of" = - ] || ratio=$(awk -v a="$reference" -v b="$time_of" 'BEGIN { printf "%.2fx", a / b }')
-    printf '%-11s %-32s %8.2f %11d %9s %10s\n' "$clip" "$name" "$quality" "$bytes" "$time_of" "$ratio"
-  done
-  unset times
+  unset times median_of
   echo
 done
-echo "ffmpeg/this: the time of ffmpeg palettegen + paletteuse over this row's."
+echo "bytes: as the tool writes the GIF; optimized: after animgraph optimize (animgraph's time includes it,"
+echo "ffmpeg's does not). PSNR of the optimized GIF (the same pictures)."
+echo "ffmpeg/this: the time of ffmpeg palettegen + paletteuse with the same dithering over this row's."
 echo "The figures are taken on a shared machine; compare rows of one run only."
