@@ -92,6 +92,35 @@ TEST(CliConvertClip, SimilarPicturesShareTheGlobalTableAndAGifKeepsItsPlace) {
   }
 }
 
+TEST(CliConvertClip, ClearPixelsOfASharedClipTakeTheTransparentEntry) {
+  TempDir dir;
+  if (RunProgram("convert", {"-version"}).out.find("ImageMagick") == std::string::npos)
+    GTEST_SKIP() << "ImageMagick is not installed";
+  // Our PNG writer keeps no alpha: ImageMagick clears column 0 of frame 1.
+  std::vector<std::string> clip = WriteClip(dir, 3, 64, 48, Pan);
+  const std::string clear = dir / "clear.png";
+  RunResult made = RunProgram("convert", {clip[1], "(", "+clone", "-alpha", "extract", "-fill", "black", "-draw",
+                                          "rectangle 0,0 0,47", ")", "-alpha", "off", "-compose", "copy_opacity",
+                                          "-composite", "PNG32:" + clear});
+  ASSERT_EQ(made.status, 0) << made.err;
+  clip[1] = clear;
+  const std::string out = dir / "out.gif";
+  RunResult run = Animgraph({"convert", "--color-table", "global", clip[0], clip[1], clip[2], out});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  TAnimgraph image;
+  image.LoadFromFile(out);
+  ASSERT_EQ(image.Frames().ItemCount(), 3);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    TGIFSubImage& frame = *image.Frames().FrameAt(i);
+    ASSERT_TRUE(frame.HasTransparency());
+    const int transparent = frame.ControlExt()->TransparentIndex();
+    EXPECT_EQ(frame.PixelAt(0, 20) == transparent, i == 1);
+    EXPECT_NE(frame.PixelAt(1, 20), transparent);
+  }
+}
+
 TEST(CliConvertClip, PicturesOfDifferentColorsKeepATableEach) {
   // Each frame fills a plane of the color cube of its own.
   TempDir dir;
