@@ -85,6 +85,7 @@ bench-optimize: build
 # Color reduction of two 1920x1080 pictures, animgraph convert against ImageMagick: PSNR and time.
 bench-reduce: build
 	ANIMGRAPH="$(BUILD_DIR)/animgraph" bench/reduce_bench.sh
+	ANIMGRAPH="$(BUILD_DIR)/animgraph" bench/clip_bench.sh
 
 # The whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer (build-sanitize/).
 sanitize: deps

@@ -20,6 +20,8 @@ _animgraph() {
       COMPREPLY=($(compgen -W "none system20 halftone systemgray monochrome grayscale webcube octree octree-system custom" -- "$cur")); return ;;
     --dither)
       COMPREPLY=($(compgen -W "nearest floyd-steinberg stucki sierra jarvis stevenson-arce burkes" -- "$cur")); return ;;
+    --color-table)
+      COMPREPLY=($(compgen -W "auto global local" -- "$cur")); return ;;
     --disposal)
       COMPREPLY=($(compgen -W "none asis background previous" -- "$cur")); return ;;
     --resize-method)
@@ -39,7 +41,7 @@ _animgraph() {
     recode) opts="--rle -b --batch $out" ;;
     optimize) opts="--steps -b --batch $out" ;;
     edit) opts="--delete --delay --disposal --loop --no-loop --transparent --no-transparent --comment --no-comments --crop --resize --resize-method -b --batch $out" ;;
-    convert) opts="--method --bits --palette --dither --delay --loop --rle $out" ;;
+    convert) opts="--method --bits --palette --dither --color-table --delay --loop --rle $out" ;;
     frames) opts="--background -o --output" ;;
     play) opts="--headless --seconds --trace --scale" ;;
     copy) opts="--seconds" ;;

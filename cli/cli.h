@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "color/clip_palette.h"
 #include "gif/types.h"
 #include "platform/graphics/color.h"
 
@@ -40,6 +41,9 @@ struct ConvertOptions {
   std::optional<unsigned> Loop;
   bool Rle = false;
   long Matte = -1;          // the color under partly transparent PNG pixels; -1: none
+  // Whether the true-color pictures of an animation share the global table
+  // (octree and quality only; color/clip_palette.h has the Auto rule).
+  TClipTables Tables = TClipTables::Auto;
   std::vector<std::string> Inputs;
   std::string Output;
 };

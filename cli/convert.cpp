@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "cli/cli.h"
+#include "color/clip_palette.h"
 #include "color/reduce.h"
 #include "edit/import.h"
 #include "gif/application_extension.h"
@@ -75,6 +77,8 @@ class TConverter {
     FImage.ReductionBits = options.Bits;
     FImage.DitherKind = options.Dither;
     FImage.EncodingKind = options.Rle ? enRLE : enLZW;
+    if ((options.Method == rdOctree || options.Method == rdHighQuality) && options.Tables != TClipTables::Local)
+      FClip = std::make_unique<TClipPaletteBuilder>(options.Method);
   }
 
   // Each prints its own failure and answers false.
@@ -83,7 +87,13 @@ class TConverter {
   bool Save();
 
  private:
+  void AddBitmap(std::unique_ptr<TBitmap> bitmap, const std::string& name);
   void AddBitmap(TBitmap& bitmap, const std::string& name);
+  void AddClip();
+  void AddSharedClip(const TPalette& palette);
+  // Moves the frame at index at to index position.
+  void Place(int at, int position);
+  int FrameTotal() const { return FImage.Frames().ItemCount() + static_cast<int>(FClipFrames.size()); }
   void AddIcon(TIcon& icon, const std::string& name);
   void AddGif(TStream& stream, const std::string& name);
   void WarnWhenMaskIgnored(bool wanted, const std::string& name);
@@ -104,6 +114,17 @@ class TConverter {
   std::optional<unsigned> FGifLoop;  // the loop count of the first GIF input that has one
   bool FAnyPicture = false;
   std::vector<std::string> FPictureInputs;  // never to be overwritten by OUT
+
+  // True-color pictures wait for the whole clip when their palette may be
+  // shared: each holds its place among the frames.
+  struct TClipFrame {
+    int Position;
+    std::unique_ptr<TBitmap> Bitmap;
+    TBitmapHandle Mask;  // none when no pixel is transparent
+    std::string Name;
+  };
+  std::unique_ptr<TClipPaletteBuilder> FClip;
+  std::vector<TClipFrame> FClipFrames;
 };
 
 bool TConverter::LoadPalette() {
@@ -131,21 +152,21 @@ bool TConverter::AddInput(const std::string& name) {
     bytes.Bytes() = ReadInput(name);
     const TPictureKind kind = KindOf(bytes.Bytes());
     if (kind != TPictureKind::Gif) FPictureInputs.push_back(name);
-    const int before = FImage.Frames().ItemCount();
+    const int before = FrameTotal();
     switch (kind) {
       case TPictureKind::Gif:
         AddGif(bytes, name);
         break;
       case TPictureKind::Png:
       case TPictureKind::Bmp: {
-        TBitmap bitmap;
-        bitmap.MaxLoadBytes = FBudgetLeft;
+        auto bitmap = std::make_unique<TBitmap>();
+        bitmap->MaxLoadBytes = FBudgetLeft;
         if (kind == TPictureKind::Png)
-          LoadBitmapFromPNG(bitmap, bytes, FOptions.Matte);
+          LoadBitmapFromPNG(*bitmap, bytes, FOptions.Matte);
         else
-          bitmap.LoadFromStream(bytes);
-        Charge(RowBytesOf(bitmap.Handle()));
-        AddBitmap(bitmap, name);
+          bitmap->LoadFromStream(bytes);
+        Charge(RowBytesOf(bitmap->Handle()));
+        AddBitmap(std::move(bitmap), name);
         break;
       }
       case TPictureKind::Ico: {
@@ -160,13 +181,93 @@ bool TConverter::AddInput(const std::string& name) {
         PrintError(name, "Not a PNG, BMP, ICO or GIF picture");
         return false;
     }
-    FFromGif.resize(static_cast<std::size_t>(FImage.Frames().ItemCount()), kind == TPictureKind::Gif);
-    if (kind != TPictureKind::Gif && FImage.Frames().ItemCount() > before) FAnyPicture = true;
+    FFromGif.resize(static_cast<std::size_t>(FrameTotal()), kind == TPictureKind::Gif);
+    if (kind != TPictureKind::Gif && FrameTotal() > before) FAnyPicture = true;
   } catch (...) {
     PrintError(name, CurrentExceptionMessage());
     return false;
   }
   return true;
+}
+
+void TConverter::AddBitmap(std::unique_ptr<TBitmap> bitmap, const std::string& name) {
+  if (FClip == nullptr || IsIndexed(*bitmap) || bitmap->Empty()) {
+    AddBitmap(*bitmap, name);
+    return;
+  }
+  TBitmapHandle mask = bitmap->GetTransparent() ? bitmap->MakeMask() : nullptr;
+  if (!AnyBitSet(mask.get())) mask.reset();
+  bitmap->SetPixelFormat(pf24bit);
+  TDIBReader reader(*bitmap, pf24bit);
+  FClip->AddFrame(reader);
+  FClipFrames.push_back({FrameTotal(), std::move(bitmap), std::move(mask), name});
+}
+
+void TConverter::AddClip() {
+  if (FClipFrames.empty()) return;
+  // A shared table keeps one entry for transparency: the transparent pixels
+  // take it, and an optimizer marks unchanged pixels with it.
+  const int colors = std::max(1, (1 << FOptions.Bits) - 1);
+  const TClipChoice choice = FClip->Finish(colors, FOptions.Tables, FOptions.Dither);
+  if (FClipFrames.size() > 1) {
+    std::string note = std::to_string(FClipFrames.size()) + " pictures: " +
+                       (choice.Palette != nullptr ? "one global table" : "a table each");
+    if (choice.OwnError > 0 || choice.SharedError > 0) {
+      char figures[96];
+      std::snprintf(figures, sizeof figures, " (error %.2f shared, %.2f a table each)", choice.SharedError,
+                    choice.OwnError);
+      note += figures;
+    }
+    PrintNote(FOptions.Output, note);
+  }
+  if (choice.Palette != nullptr) {
+    AddSharedClip(*choice.Palette);
+    return;
+  }
+  for (TClipFrame& f : FClipFrames) {
+    if (f.Mask != nullptr) {
+      f.Bitmap->SetMask(std::move(f.Mask));
+      f.Bitmap->SetTransparent(true);
+    }
+    AddBitmap(*f.Bitmap, f.Name);
+    f.Bitmap.reset();
+    Place(FImage.Frames().ItemCount() - 1, f.Position);
+  }
+  FClipFrames.clear();
+}
+
+// The clip through the global table: frames without tables of their own.
+// The entry after the palette is every frame's transparent index, whether
+// its pixels use it or not: the optimizer's diff needs one, and a table
+// read back from the file has no room left to add it.
+void TConverter::AddSharedClip(const TPalette& palette) {
+  const int transparent = palette.EntryCount();
+  TClipFrameReducer reducer(palette, FOptions.Method, FOptions.Dither, transparent);
+  std::vector<TPaletteEntry> table = palette.Entries();
+  table.push_back(TPaletteEntry{0, 0, 0, 0});
+  const TPalette global(std::move(table));
+  FImage.GlobalColors().LoadFromPaletteHandle(&global);
+  for (TClipFrame& f : FClipFrames) {
+    std::unique_ptr<TBitmap> reduced = reducer.Reduce(*f.Bitmap, f.Mask.get());
+    f.Bitmap.reset();
+    FImage.AddFrame(reduced.get());
+    TGIFSubImage& frame = *FImage.Frames().FrameAt(FImage.Frames().ItemCount() - 1);
+    frame.LocalColors().RemoveAll();
+    auto control = std::make_unique<TGIFGraphicControlExtension>(&frame);
+    control->SetHasTransparentIndex(true);
+    control->SetTransparentIndex(static_cast<std::uint8_t>(transparent));
+    frame.Extensions().Append(std::move(control));
+    Place(FImage.Frames().ItemCount() - 1, f.Position);
+  }
+  FClipFrames.clear();
+}
+
+void TConverter::Place(int at, int position) {
+  if (at == position) return;
+  TAnimgraphList& frames = FImage.Frames();
+  TGIFItem* item = frames.ItemAt(at);
+  frames.Detach(item);
+  frames.Insert(position, std::unique_ptr<TGIFItem>(item));
 }
 
 void TConverter::AddBitmap(TBitmap& bitmap, const std::string& name) {
@@ -229,8 +330,8 @@ void TConverter::WarnWhenMaskIgnored(bool wanted, const std::string& name) {
   const TAnimgraphList& frames = FImage.Frames();
   if (!wanted || frames.FrameAt(frames.ItemCount() - 1)->HasTransparency()) return;
   PrintWarning(name,
-             "transparency ignored: the frame's color table is full (with --method octree, --bits 7 "
-             "leaves room)");
+             "transparency ignored: the frame's color table is full (a paletted picture or --palette with "
+             "256 colors leaves no entry for it; 255 colors at most do)");
 }
 
 void TConverter::GrowScreen(int width, int height) {
@@ -258,12 +359,13 @@ bool TConverter::Save() {
       PrintError(FOptions.Output, "is the input picture " + picture + ": refusing to overwrite it");
       return false;
     }
-  if (FImage.Frames().ItemCount() == 0) {
+  if (FrameTotal() == 0) {
     PrintError(FOptions.Output, "No frames to write");
     return false;
   }
   TMemoryStream encoded;
   try {
+    AddClip();
     Animate();
     FImage.SaveToStream(encoded);
   } catch (...) {

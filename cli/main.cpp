@@ -65,6 +65,7 @@ int main(int argc, char** argv) {
 
   animgraph::cli::ConvertOptions convertOptions;
   std::string methodName = "quality", ditherName = "floyd-steinberg";
+  std::string colorTable = "auto";
   animgraph::cli::TOutputArgs convertArgs;
   CLI::App* convert = app.add_subcommand("convert", "Make a GIF of PNG, BMP, ICO and GIF pictures");
   convert->footer(
@@ -102,6 +103,11 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(0, 65535));
   convert->add_option("--loop", convertOptions.Loop, "Times an animation plays; 0 = forever")
       ->check(CLI::Range(0, 65535));
+  convert->add_option("--color-table", colorTable,
+                      "auto: one global table for the pictures of an animation when it serves them about as well "
+                      "as a table each (octree, quality); global; local")
+      ->check(CLI::IsMember({"auto", "global", "local"}))
+      ->capture_default_str();
   convert->add_flag("--rle", convertOptions.Rle, "Run-length code the image data instead of LZW");
   std::string matte;
   convert->add_option("--matte", matte, "Color under partly transparent PNG pixels, RRGGBB in hex")
@@ -294,6 +300,9 @@ int main(int argc, char** argv) {
     }
     convertOptions.Method = *ReductionMethodNamed(methodName);
     convertOptions.Dither = *DitherKindNamed(ditherName);
+    convertOptions.Tables = colorTable == "global"  ? animgraph::TClipTables::Global
+                            : colorTable == "local" ? animgraph::TClipTables::Local
+                                                    : animgraph::TClipTables::Auto;
     if (!matte.empty()) convertOptions.Matte = static_cast<long>(*ParseHexColor(matte));
     convertOptions.Output = convertArgs.Files.back();
     convertArgs.Files.pop_back();

@@ -332,14 +332,6 @@ void TAnimgraph::OptimizeAnimation(TOptimizeSteps steps, TReductionMethod method
     }
 
     if (has(opDropRedundant)) {
-      for (int i = 0; i < count(); ++i) {
-        ++counter;
-        TGIFSubImage* frame = FFrames.FrameAt(i);
-        if (frame->HasTransparency() && !UsesIndex(*frame, frame->ControlExt()->TransparentIndex())) {
-          frame->ControlExt()->SetHasTransparentIndex(false);
-          progress();
-        }
-      }
       for (int i = 0; i + 1 < count(); ++i) {
         ++counter;
         TGIFSubImage* frame = FFrames.FrameAt(i);
@@ -347,7 +339,8 @@ void TAnimgraph::OptimizeAnimation(TOptimizeSteps steps, TReductionMethod method
         const std::uint8_t disposal = PlayedDisposal(*frame);
         TRect shared;
         if (frame->ControlExt() != nullptr && (disposal == dsRestoreBackground || disposal == dsRestorePrevious) &&
-            !next->HasTransparency() && Intersect(frame->FrameBounds(), next->FrameBounds(), shared) &&
+            !(next->HasTransparency() && UsesIndex(*next, next->ControlExt()->TransparentIndex())) &&
+            Intersect(frame->FrameBounds(), next->FrameBounds(), shared) &&
             RestoreIsPaintedOver(FFrames, i, shared)) {
           TGIFExtensionList& list = frame->Extensions();
           for (int e = 0; e < list.ItemCount(); ++e) {
@@ -359,7 +352,7 @@ void TAnimgraph::OptimizeAnimation(TOptimizeSteps steps, TReductionMethod method
         progress();
       }
     } else {
-      counter += 2 * static_cast<std::int64_t>(count());
+      counter += count();
     }
 
     if (has(opDiffFrames)) {
@@ -380,6 +373,21 @@ void TAnimgraph::OptimizeAnimation(TOptimizeSteps steps, TReductionMethod method
           }
         }
         progress();
+      }
+    } else {
+      counter += count();
+    }
+
+    // After the diff, which marks unchanged pixels with an unused transparent
+    // index where the table has no room for a new one.
+    if (has(opDropRedundant)) {
+      for (int i = 0; i < count(); ++i) {
+        ++counter;
+        TGIFSubImage* frame = FFrames.FrameAt(i);
+        if (frame->HasTransparency() && !UsesIndex(*frame, frame->ControlExt()->TransparentIndex())) {
+          frame->ControlExt()->SetHasTransparentIndex(false);
+          progress();
+        }
       }
     } else {
       counter += count();

@@ -20,7 +20,7 @@ test_tools=(libgtest-dev libgmock-dev libgif-dev gifsicle imagemagick xvfb xdoto
 case "$target" in
   build | demo | install) packages=("${build[@]}") ;;
   test) packages=("${build[@]}" "${test_tools[@]}") ;;
-  bench) packages=("${build[@]}" libgif-dev gifsicle imagemagick pngquant xvfb xdotool) ;;
+  bench) packages=("${build[@]}" libgif-dev gifsicle imagemagick pngquant ffmpeg xvfb xdotool) ;;
   docs) packages=("${build[@]}" doxygen) ;;
   deb) packages=("${build[@]}" dpkg-dev) ;;
   *)

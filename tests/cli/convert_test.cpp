@@ -216,6 +216,7 @@ TEST(CliConvert, ErrorsNameTheFileAndFail) {
       {{"--method", "best", png, out}, 2, ""},
       {{"--dither", "blue-noise", png, out}, 2, ""},
       {{"--bits", "9", png, out}, 2, ""},
+      {{"--color-table", "shared", png, out}, 2, ""},
       {{png}, 2, "animgraph: convert: wants at least one INPUT and then OUT.gif"},
       {{png, dir / "no-such-dir" / "out.gif"}, 1, "animgraph: " + (dir / "no-such-dir" / "out.gif").string() + ": "},
   };

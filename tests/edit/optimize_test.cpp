@@ -224,6 +224,28 @@ TEST(Optimize, DiffComparesWithTheFrameThatStaysOnScreen) {
   }
 }
 
+TEST(Optimize, DiffUsesAnUnusedTransparentIndexOfAFullTableBeforeDropClearsIt) {
+  // 256 global entries, all distinct: no room for a new index. Frame 1
+  // repeats frame 0 and marks entry 255, which no pixel uses, transparent.
+  GifBytes gif;
+  gif.Header(2, 1, 0x87);
+  Bytes table;
+  for (int i = 0; i < 256; ++i) table.insert(table.end(), {static_cast<std::uint8_t>(i), 0, 0});
+  gif.Raw(table);
+  for (int frame = 0; frame < 2; ++frame) {
+    gif.Control(1 << 2 | 1, 5, 255);
+    gif.Descriptor(0, 0, 2, 1);
+    gif.ImageData(8, {7, 9}, 2, 1);
+  }
+  TAnimgraph image;
+  LoadInto(image, gif.Trailer().Get());
+  image.OptimizeAnimation(kDrop | kDiff, rdNone);
+  const TGIFSubImage& second = *image.Frames().FrameAt(1);
+  ASSERT_TRUE(second.HasTransparency());
+  EXPECT_THAT(PixelsOf(second), Each(255));
+  EXPECT_FALSE(image.Frames().FrameAt(0)->HasTransparency()) << "frame 0 uses no transparent pixel";
+}
+
 TEST(Optimize, TransparentIndexOfAnotherFrameIsReusedOnlyWhenUnused) {
   for (bool usesGreen : {false, true}) {
     SCOPED_TRACE(usesGreen ? "frame shows green" : "frame never shows green");
