@@ -43,23 +43,47 @@ inline void Store3(std::uint8_t* p, std::uint32_t bgr) {
   p[2] = static_cast<std::uint8_t>(bgr >> 16);
 }
 
-// One row of n pixels, kBytes a target pixel; `skip` is the transparent
-// index, or -1. The fourth byte of a 32-bit pixel stays as it was.
+// n opaque pixels, kBytes a target pixel. The fourth byte of a 32-bit
+// pixel stays as it was.
 template <int kBytes>
-void DrawRow(const std::uint8_t* source, std::uint8_t* out, int n, const TColorLookup lut, int skip) {
-  if (skip < 0) {
+inline void DrawOpaque(const std::uint8_t* source, std::uint8_t* out, int n, const TColorLookup lut) {
+  if (kBytes == 3) {
     // Whole 4-byte stores into 24-bit pixels, each overwriting the next
     // pixel's first byte before that pixel is written; the last pixel gets
     // an exact store.
-    if (kBytes == 3) {
-      for (int i = 0; i + 1 < n; ++i) std::memcpy(out + 3 * i, &lut[source[i]], 4);
-      Store3(out + 3 * (n - 1), lut[source[n - 1]]);
-    } else {
-      for (int i = 0; i < n; ++i) Store3(out + kBytes * i, lut[source[i]]);
-    }
+    for (int i = 0; i + 1 < n; ++i) std::memcpy(out + 3 * i, &lut[source[i]], 4);
+    Store3(out + 3 * (n - 1), lut[source[n - 1]]);
+  } else {
+    for (int i = 0; i < n; ++i) Store3(out + kBytes * i, lut[source[i]]);
+  }
+}
+
+// One row of n pixels; `skip` is the transparent index, or -1.
+template <int kBytes>
+void DrawRow(const std::uint8_t* source, std::uint8_t* out, int n, const TColorLookup lut, int skip) {
+  if (skip < 0) {
+    DrawOpaque<kBytes>(source, out, n, lut);
     return;
   }
-  for (int i = 0; i < n; ++i)
+  // Eight indices at a time: sprites are runs of opaque and of transparent
+  // pixels, and a run needs no test per pixel; only a group where both meet
+  // is drawn pixel by pixel.
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  const std::uint64_t skipBytes = kOnes * static_cast<std::uint8_t>(skip);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t group;
+    std::memcpy(&group, source + i, sizeof group);
+    if (group == skipBytes) continue;
+    const std::uint64_t x = group ^ skipBytes;  // a zero byte where the index is transparent
+    if (((x - kOnes) & ~x & (kOnes << 7)) == 0) {
+      DrawOpaque<kBytes>(source + i, out + kBytes * i, 8, lut);
+      continue;
+    }
+    for (int k = i; k < i + 8; ++k)
+      if (source[k] != skip) Store3(out + kBytes * k, lut[source[k]]);
+  }
+  for (; i < n; ++i)
     if (source[i] != skip) Store3(out + kBytes * i, lut[source[i]]);
 }
 

@@ -99,5 +99,35 @@ TEST(UnscaledDraw, GivesTheBytesOfTheGeneralPath) {
   }
 }
 
+// Rows wide enough to be drawn in groups: groups all transparent, all
+// opaque (one right before a transparent pixel), mixed, and a tail.
+TEST(UnscaledDraw, WideTransparentRowsGiveTheBytesOfTheGeneralPath) {
+  constexpr int kWidth = 37;
+  std::vector<int> pixels;
+  for (int x = 0; x < kWidth; ++x) pixels.push_back(x < 8 ? R : x < 16 ? G + x % 2 : x == 16 ? R : x % 3 ? B : R);
+  for (int x = 0; x < kWidth; ++x) pixels.push_back(x % 2 ? R : W);
+  for (int x = 0; x < kWidth; ++x) pixels.push_back(x < 24 ? W + x % 4 : R);
+  const Bytes gif = MakeAnimation(kWidth + 3, 4, {{2, 1, kWidth, 3, pixels, 1, 0, R}});
+  for (TPixelFormat format : {pf24bit, pf32bit}) {
+    SCOPED_TRACE(format == pf24bit ? "24-bit" : "32-bit");
+    std::vector<std::uint8_t> result[2];
+    for (int general = 0; general < 2; ++general) {
+      TAnimgraph image;
+      LoadInto(image, gif);
+      TGIFSubImage& frame = *image.Frames().FrameAt(0);
+      auto target = FilledBitmap(kWidth + 3, 4, 0x336699);
+      target->SetPixelFormat(format);
+      const TRect whole{0, 0, kWidth + 3, 4};
+      if (general)
+        frame.StretchFrame(target->Canvas(), frame.PlaceInRect(whole), true, false);
+      else
+        frame.DrawFrame(target->Canvas(), whole, true, false);
+      EXPECT_EQ(frame.HasCachedBitmap(), general == 1);
+      result[general] = RowBytes(*target);
+    }
+    EXPECT_EQ(result[0], result[1]);
+  }
+}
+
 }  // namespace
 }  // namespace animgraph::test
