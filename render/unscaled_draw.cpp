@@ -37,6 +37,16 @@ void LookupFromTable(const std::vector<TRGBQuad>& table, TColorLookup lut) {
              static_cast<std::uint32_t>(table[i].rgbRed) << 16;
 }
 
+// The colors the frame's own table gives its palette, without building it.
+void LookupFromColorMap(const TGIFColorMap& colors, TColorLookup lut) {
+  std::fill(lut, lut + 256, 0u);
+  const int count = std::min(colors.Count(), 256);
+  for (int i = 0; i < count; ++i) {
+    const TGIFColor& c = colors.Entry(i);
+    lut[i] = c.Blue | static_cast<std::uint32_t>(c.Green) << 8 | static_cast<std::uint32_t>(c.Red) << 16;
+  }
+}
+
 inline void Store3(std::uint8_t* p, std::uint32_t bgr) {
   p[0] = static_cast<std::uint8_t>(bgr);
   p[1] = static_cast<std::uint8_t>(bgr >> 8);
@@ -98,7 +108,7 @@ bool TGIFSubImage::DrawUnscaled(TCanvas& canvas, const TRect& place, bool transp
 
   TColorLookup lut;
   int skip = -1;
-  bool cachedColors = false;
+  bool haveColors = false;
   {
     std::lock_guard<std::recursive_mutex> hold(FRenderLock);
     if (FCachedBitmap != nullptr) {
@@ -110,14 +120,19 @@ bool TGIFSubImage::DrawUnscaled(TCanvas& canvas, const TRect& place, bool transp
           cached->Height() != Height() || FCachedBitmap->GetTransparent())
         return false;
       LookupFromTable(cached->ColorTable, lut);
-      cachedColors = true;
+      haveColors = true;
+    } else if (FPaletteHandle == nullptr && FLocalColors.Count() > 0) {
+      // A frame drawn once (the common case when playing) need not build
+      // a palette just to read its colors back.
+      LookupFromColorMap(FLocalColors, lut);
+      haveColors = true;
     }
     // The mask marks the transparent index once built, or when the next
     // build makes it; an aborted build leaves neither, and the index shows.
     if (transparent && FHasTransparency && FControlExt != nullptr && (FMaskStale || FMaskBitmap != nullptr))
       skip = FControlExt->TransparentIndex();
   }
-  if (!cachedColors) LookupFromPalette(FramePalette(), lut);
+  if (!haveColors) LookupFromPalette(FramePalette(), lut);
 
   const TRect clip = dc->ClipBox();
   const int left = std::max({place.Left, clip.Left, 0});
