@@ -17,34 +17,42 @@ namespace {
 
 using TColorLookup = std::uint32_t[256];  // index -> blue | green << 8 | red << 16
 
-// As the 8-bit bitmap's color table holds them: the palette's first entries,
-// the rest black.
-void LookupFromPalette(const TPalette* palette, TColorLookup lut) {
+// The first `count` entries from `rgb(i)` (red, green, blue), the rest
+// black, as the 8-bit bitmap's color table would hold them.
+template <typename TGet>
+void FillLookup(std::size_t count, TGet rgb, TColorLookup lut) {
   std::fill(lut, lut + 256, 0u);
-  if (palette == nullptr) return;
-  const int count = std::min(palette->EntryCount(), 256);
-  for (int i = 0; i < count; ++i) {
-    const TPaletteEntry& e = palette->Entries()[static_cast<std::size_t>(i)];
-    lut[i] = e.peBlue | static_cast<std::uint32_t>(e.peGreen) << 8 | static_cast<std::uint32_t>(e.peRed) << 16;
+  count = std::min<std::size_t>(count, 256);
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto [red, green, blue] = rgb(i);
+    lut[i] = blue | static_cast<std::uint32_t>(green) << 8 | static_cast<std::uint32_t>(red) << 16;
   }
 }
 
+struct TRGB {
+  std::uint8_t Red, Green, Blue;
+};
+
+void LookupFromPalette(const TPalette* palette, TColorLookup lut) {
+  const int count = palette != nullptr ? std::max(palette->EntryCount(), 0) : 0;
+  FillLookup(static_cast<std::size_t>(count), [palette](std::size_t i) {
+    const TPaletteEntry& e = palette->Entries()[i];
+    return TRGB{e.peRed, e.peGreen, e.peBlue};
+  }, lut);
+}
+
 void LookupFromTable(const std::vector<TRGBQuad>& table, TColorLookup lut) {
-  std::fill(lut, lut + 256, 0u);
-  const std::size_t count = std::min<std::size_t>(table.size(), 256);
-  for (std::size_t i = 0; i < count; ++i)
-    lut[i] = table[i].rgbBlue | static_cast<std::uint32_t>(table[i].rgbGreen) << 8 |
-             static_cast<std::uint32_t>(table[i].rgbRed) << 16;
+  FillLookup(table.size(), [&table](std::size_t i) {
+    return TRGB{table[i].rgbRed, table[i].rgbGreen, table[i].rgbBlue};
+  }, lut);
 }
 
 // The colors the frame's own table gives its palette, without building it.
 void LookupFromColorMap(const TGIFColorMap& colors, TColorLookup lut) {
-  std::fill(lut, lut + 256, 0u);
-  const int count = std::min(colors.Count(), 256);
-  for (int i = 0; i < count; ++i) {
-    const TGIFColor& c = colors.Entry(i);
-    lut[i] = c.Blue | static_cast<std::uint32_t>(c.Green) << 8 | static_cast<std::uint32_t>(c.Red) << 16;
-  }
+  FillLookup(static_cast<std::size_t>(colors.Count()), [&colors](std::size_t i) {
+    const TGIFColor& c = colors.Entry(static_cast<int>(i));
+    return TRGB{c.Red, c.Green, c.Blue};
+  }, lut);
 }
 
 inline void Store3(std::uint8_t* p, std::uint32_t bgr) {
