@@ -13,6 +13,7 @@ namespace animgraph {
 namespace {
 
 constexpr int kTableSize = 4096;
+constexpr int kMaxCodeBits = 12;
 constexpr int kMaxRootBits = 8;
 constexpr int kEndOfData = -2;
 
@@ -217,7 +218,6 @@ class TLZWDecoder {
     std::size_t left = out.Left;
     int nextFree = FNextFree;
     int width = FCodeWidth;
-    int widthLimit = FWidthLimit;
     int prev = FPrev;
     int first = FFirst;
     const std::uint8_t* prevStart = FPrevStart;
@@ -260,10 +260,8 @@ class TLZWDecoder {
       if (nextFree < kTableSize) {
         MakeEntry(nextFree, prev, newFirst, prevStart);
         ++nextFree;
-        if (nextFree >= widthLimit && widthLimit < kTableSize) {
-          widthLimit *= 2;
-          ++width;
-        }
+        // The width grows once the next free code needs another bit.
+        if ((nextFree >> width) != 0 && width < kMaxCodeBits) ++width;
       }
       prev = code;
       first = newFirst;
@@ -293,7 +291,6 @@ class TLZWDecoder {
     out.Left = left;
     FNextFree = nextFree;
     FCodeWidth = width;
-    FWidthLimit = widthLimit;
     FPrev = prev;
     FFirst = first;
     FPrevStart = prevStart;
@@ -470,16 +467,12 @@ class TLZWDecoder {
   }
 
   void GrowWidthWhenFull() {
-    if (FNextFree >= FWidthLimit && FWidthLimit < kTableSize) {
-      FWidthLimit *= 2;
-      ++FCodeWidth;
-    }
+    if ((FNextFree >> FCodeWidth) != 0 && FCodeWidth < kMaxCodeBits) ++FCodeWidth;
   }
 
   // Forgets the entries made since the last clear.
   void ResetTable() {
     FCodeWidth = FRootBits + 1;
-    FWidthLimit = 2 * FClear;
     FNextFree = FClear + 2;
   }
 
@@ -488,7 +481,6 @@ class TLZWDecoder {
   const int FClear;
   const int FEnd;
   int FCodeWidth = 0;
-  int FWidthLimit = 0;
   int FNextFree = 0;
   int FPrev = 0;
   int FFirst = 0;  // first value of the previous code's string (may exceed 8 bits right after a clear)

@@ -17,24 +17,42 @@ namespace {
 
 using TColorLookup = std::uint32_t[256];  // index -> blue | green << 8 | red << 16
 
-// As the 8-bit bitmap's color table holds them: the palette's first entries,
-// the rest black.
-void LookupFromPalette(const TPalette* palette, TColorLookup lut) {
+// The first `count` entries from `rgb(i)` (red, green, blue), the rest
+// black, as the 8-bit bitmap's color table would hold them.
+template <typename TGet>
+void FillLookup(std::size_t count, TGet rgb, TColorLookup lut) {
   std::fill(lut, lut + 256, 0u);
-  if (palette == nullptr) return;
-  const int count = std::min(palette->EntryCount(), 256);
-  for (int i = 0; i < count; ++i) {
-    const TPaletteEntry& e = palette->Entries()[static_cast<std::size_t>(i)];
-    lut[i] = e.peBlue | static_cast<std::uint32_t>(e.peGreen) << 8 | static_cast<std::uint32_t>(e.peRed) << 16;
+  count = std::min<std::size_t>(count, 256);
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto [red, green, blue] = rgb(i);
+    lut[i] = blue | static_cast<std::uint32_t>(green) << 8 | static_cast<std::uint32_t>(red) << 16;
   }
 }
 
+struct TRGB {
+  std::uint8_t Red, Green, Blue;
+};
+
+void LookupFromPalette(const TPalette* palette, TColorLookup lut) {
+  const int count = palette != nullptr ? std::max(palette->EntryCount(), 0) : 0;
+  FillLookup(static_cast<std::size_t>(count), [palette](std::size_t i) {
+    const TPaletteEntry& e = palette->Entries()[i];
+    return TRGB{e.peRed, e.peGreen, e.peBlue};
+  }, lut);
+}
+
 void LookupFromTable(const std::vector<TRGBQuad>& table, TColorLookup lut) {
-  std::fill(lut, lut + 256, 0u);
-  const std::size_t count = std::min<std::size_t>(table.size(), 256);
-  for (std::size_t i = 0; i < count; ++i)
-    lut[i] = table[i].rgbBlue | static_cast<std::uint32_t>(table[i].rgbGreen) << 8 |
-             static_cast<std::uint32_t>(table[i].rgbRed) << 16;
+  FillLookup(table.size(), [&table](std::size_t i) {
+    return TRGB{table[i].rgbRed, table[i].rgbGreen, table[i].rgbBlue};
+  }, lut);
+}
+
+// The colors the frame's own table gives its palette, without building it.
+void LookupFromColorMap(const TGIFColorMap& colors, TColorLookup lut) {
+  FillLookup(static_cast<std::size_t>(colors.Count()), [&colors](std::size_t i) {
+    const TGIFColor& c = colors.Entry(static_cast<int>(i));
+    return TRGB{c.Red, c.Green, c.Blue};
+  }, lut);
 }
 
 inline void Store3(std::uint8_t* p, std::uint32_t bgr) {
@@ -43,23 +61,47 @@ inline void Store3(std::uint8_t* p, std::uint32_t bgr) {
   p[2] = static_cast<std::uint8_t>(bgr >> 16);
 }
 
-// One row of n pixels, kBytes a target pixel; `skip` is the transparent
-// index, or -1. The fourth byte of a 32-bit pixel stays as it was.
+// n opaque pixels, kBytes a target pixel. The fourth byte of a 32-bit
+// pixel stays as it was.
 template <int kBytes>
-void DrawRow(const std::uint8_t* source, std::uint8_t* out, int n, const TColorLookup lut, int skip) {
-  if (skip < 0) {
+inline void DrawOpaque(const std::uint8_t* source, std::uint8_t* out, int n, const TColorLookup lut) {
+  if (kBytes == 3) {
     // Whole 4-byte stores into 24-bit pixels, each overwriting the next
     // pixel's first byte before that pixel is written; the last pixel gets
     // an exact store.
-    if (kBytes == 3) {
-      for (int i = 0; i + 1 < n; ++i) std::memcpy(out + 3 * i, &lut[source[i]], 4);
-      Store3(out + 3 * (n - 1), lut[source[n - 1]]);
-    } else {
-      for (int i = 0; i < n; ++i) Store3(out + kBytes * i, lut[source[i]]);
-    }
+    for (int i = 0; i + 1 < n; ++i) std::memcpy(out + 3 * i, &lut[source[i]], 4);
+    Store3(out + 3 * (n - 1), lut[source[n - 1]]);
+  } else {
+    for (int i = 0; i < n; ++i) Store3(out + kBytes * i, lut[source[i]]);
+  }
+}
+
+// One row of n pixels; `skip` is the transparent index, or -1.
+template <int kBytes>
+void DrawRow(const std::uint8_t* source, std::uint8_t* out, int n, const TColorLookup lut, int skip) {
+  if (skip < 0) {
+    DrawOpaque<kBytes>(source, out, n, lut);
     return;
   }
-  for (int i = 0; i < n; ++i)
+  // Eight indices at a time: sprites are runs of opaque and of transparent
+  // pixels, and a run needs no test per pixel; only a group where both meet
+  // is drawn pixel by pixel.
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  const std::uint64_t skipBytes = kOnes * static_cast<std::uint8_t>(skip);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t group;
+    std::memcpy(&group, source + i, sizeof group);
+    if (group == skipBytes) continue;
+    const std::uint64_t x = group ^ skipBytes;  // a zero byte where the index is transparent
+    if (((x - kOnes) & ~x & (kOnes << 7)) == 0) {
+      DrawOpaque<kBytes>(source + i, out + kBytes * i, 8, lut);
+      continue;
+    }
+    for (int k = i; k < i + 8; ++k)
+      if (source[k] != skip) Store3(out + kBytes * k, lut[source[k]]);
+  }
+  for (; i < n; ++i)
     if (source[i] != skip) Store3(out + kBytes * i, lut[source[i]]);
 }
 
@@ -74,7 +116,7 @@ bool TGIFSubImage::DrawUnscaled(TCanvas& canvas, const TRect& place, bool transp
 
   TColorLookup lut;
   int skip = -1;
-  bool cachedColors = false;
+  bool haveColors = false;
   {
     std::lock_guard<std::recursive_mutex> hold(FRenderLock);
     if (FCachedBitmap != nullptr) {
@@ -86,14 +128,19 @@ bool TGIFSubImage::DrawUnscaled(TCanvas& canvas, const TRect& place, bool transp
           cached->Height() != Height() || FCachedBitmap->GetTransparent())
         return false;
       LookupFromTable(cached->ColorTable, lut);
-      cachedColors = true;
+      haveColors = true;
+    } else if (FPaletteHandle == nullptr && FLocalColors.Count() > 0) {
+      // A frame drawn once (the common case when playing) need not build
+      // a palette just to read its colors back.
+      LookupFromColorMap(FLocalColors, lut);
+      haveColors = true;
     }
     // The mask marks the transparent index once built, or when the next
     // build makes it; an aborted build leaves neither, and the index shows.
     if (transparent && FHasTransparency && FControlExt != nullptr && (FMaskStale || FMaskBitmap != nullptr))
       skip = FControlExt->TransparentIndex();
   }
-  if (!cachedColors) LookupFromPalette(FramePalette(), lut);
+  if (!haveColors) LookupFromPalette(FramePalette(), lut);
 
   const TRect clip = dc->ClipBox();
   const int left = std::max({place.Left, clip.Left, 0});

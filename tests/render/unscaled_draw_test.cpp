@@ -99,5 +99,43 @@ TEST(UnscaledDraw, GivesTheBytesOfTheGeneralPath) {
   }
 }
 
+// Rows wide enough to be drawn in groups: groups all transparent, all
+// opaque (one right before a transparent pixel), mixed, and a tail; with
+// the global table and with a local one.
+TEST(UnscaledDraw, WideTransparentRowsGiveTheBytesOfTheGeneralPath) {
+  constexpr int kWidth = 37;
+  std::vector<int> pixels;
+  for (int x = 0; x < kWidth; ++x) pixels.push_back(x < 8 ? R : x < 16 ? G + x % 2 : x == 16 ? R : x % 3 ? B : R);
+  for (int x = 0; x < kWidth; ++x) pixels.push_back(x % 2 ? R : W);
+  for (int x = 0; x < kWidth; ++x) pixels.push_back(x < 24 ? W + x % 4 : R);
+  auto makeGif = [&](bool local) {
+    GifBytes gif;
+    gif.Header(kWidth + 3, 4, 0x81).Raw({255, 255, 255, 255, 0, 0, 0, 255, 0, 0, 0, 255});
+    gif.Control(1 << 2 | 1, 0, R).Descriptor(2, 1, kWidth, 3, local ? 0x81 : 0);
+    if (local) gif.Raw({10, 20, 30, 40, 50, 60, 70, 80, 90, 200, 150, 100});
+    return gif.ImageData(2, Bytes(pixels.begin(), pixels.end()), kWidth, 3).Trailer().Get();
+  };
+  for (const auto& [format, local] : {std::pair{pf24bit, false}, {pf32bit, false}, {pf24bit, true}}) {
+    SCOPED_TRACE(std::string(format == pf24bit ? "24-bit" : "32-bit") + (local ? ", local table" : ""));
+    const Bytes gif = makeGif(local);
+    std::vector<std::uint8_t> result[2];
+    for (int general = 0; general < 2; ++general) {
+      TAnimgraph image;
+      LoadInto(image, gif);
+      TGIFSubImage& frame = *image.Frames().FrameAt(0);
+      auto target = FilledBitmap(kWidth + 3, 4, 0x336699);
+      target->SetPixelFormat(format);
+      const TRect whole{0, 0, kWidth + 3, 4};
+      if (general)
+        frame.StretchFrame(target->Canvas(), frame.PlaceInRect(whole), true, false);
+      else
+        frame.DrawFrame(target->Canvas(), whole, true, false);
+      EXPECT_EQ(frame.HasCachedBitmap(), general == 1);
+      result[general] = RowBytes(*target);
+    }
+    EXPECT_EQ(result[0], result[1]);
+  }
+}
+
 }  // namespace
 }  // namespace animgraph::test
