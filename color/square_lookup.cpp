@@ -1,0 +1,150 @@
+#include "color/square_lookup.h"
+
+#include <algorithm>
+
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
+namespace animgraph {
+
+namespace {
+
+constexpr int kCellCount = 32 * 32 * 32;
+
+}  // namespace
+
+TSquareDistanceLookup::TSquareDistanceLookup(const TPalette* palette)
+    : TColorLookup(palette), FPaletteCopy(kMaxPaletteEntries), FCells(kCellCount, kOpen) {
+  if (palette != nullptr) FColorCount = palette->GetEntries(0, kMaxPaletteEntries, FPaletteCopy.data());
+  for (int i = 0; i < kMaxPaletteEntries; ++i) {
+    const TPaletteEntry& e = FPaletteCopy[static_cast<std::size_t>(i)];
+    FComponents[0][i] = e.peRed;
+    FComponents[1][i] = e.peGreen;
+    FComponents[2][i] = e.peBlue;
+  }
+}
+
+std::uint8_t TSquareDistanceLookup::Resolve(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+  const int cell = TFastColorLookup::CellOf(red, green, blue);
+  std::int32_t slot = FCells[static_cast<std::size_t>(cell)];
+  if (slot == kOpen) slot = FCells[static_cast<std::size_t>(cell)] = FillCell(cell);
+  if (slot >= 0) return static_cast<std::uint8_t>(slot);
+
+  const float* list = &FLists[static_cast<std::size_t>(~slot)];
+  const int blocks = static_cast<int>(list[0]);
+  ++list;
+  float best = 1e30f;
+  int bestAt = 0;
+#if defined(__SSE2__)
+  const __m128 r = _mm_set1_ps(red), g = _mm_set1_ps(green), b = _mm_set1_ps(blue);
+  for (int k = 0; k < blocks; ++k, list += 4 * kLane) {
+    const __m128 dr = _mm_sub_ps(_mm_loadu_ps(list), r), dg = _mm_sub_ps(_mm_loadu_ps(list + kLane), g),
+                 db = _mm_sub_ps(_mm_loadu_ps(list + 2 * kLane), b);
+    const __m128 distance = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dr, dr), _mm_mul_ps(dg, dg)), _mm_mul_ps(db, db));
+    __m128 least = _mm_min_ps(distance, _mm_shuffle_ps(distance, distance, _MM_SHUFFLE(1, 0, 3, 2)));
+    least = _mm_min_ps(least, _mm_shuffle_ps(least, least, _MM_SHUFFLE(2, 3, 0, 1)));
+    const float value = _mm_cvtss_f32(least);
+    if (value < best) {  // strictly: an earlier block holds the lower indices
+      best = value;
+      const int mask = _mm_movemask_ps(_mm_cmpeq_ps(distance, least));
+      bestAt = static_cast<int>(list[3 * kLane + __builtin_ctz(static_cast<unsigned>(mask))]);
+    }
+  }
+#else
+  for (int k = 0; k < blocks; ++k, list += 4 * kLane) {
+    for (int i = 0; i < kLane; ++i) {
+      const float dr = list[i] - red, dg = list[kLane + i] - green, db = list[2 * kLane + i] - blue;
+      const float distance = dr * dr + dg * dg + db * db;
+      if (distance < best) {  // strictly, in index order: the lowest index wins a tie
+        best = distance;
+        bestAt = static_cast<int>(list[3 * kLane + i]);
+      }
+    }
+  }
+#endif
+  return static_cast<std::uint8_t>(bestAt);
+}
+
+// As in TFastColorLookup, an entry can be nearest somewhere in the cell only
+// when its least distance to the cell is at most the least of all entries'
+// distances to their farthest corner. The few that pass are thinned once
+// more: entry i is dropped when another entry j is nearer than i all over the
+// cell. The difference of the squared distances to j and to i is linear along
+// each component, so its largest value over the cell is at the cell's high
+// end of a component where i's value exceeds j's and at its low end
+// elsewhere; when that largest value is below zero, j wins everywhere. Any
+// point's nearest entry is never beaten everywhere, so the answers stay exact,
+// ties included.
+std::int32_t TSquareDistanceLookup::FillCell(int cell) {
+  const int count = FColorCount;
+  if (count == 0) return 0;  // never asked: ColorCount 0 is unusable
+  const float low[3] = {static_cast<float>((cell & 31) << 3), static_cast<float>(((cell >> 5) & 31) << 3),
+                        static_cast<float>((cell >> 10) << 3)};
+  // Plain loops over the components in separate arrays, which the compiler
+  // turns into vector code: a dithered photo fills thousands of cells.
+  float nearest[kMaxPaletteEntries], farthest[kMaxPaletteEntries], central[kMaxPaletteEntries];
+  for (int i = 0; i < kMaxPaletteEntries; ++i) {
+    float n = 0, f = 0, m = 0;
+    for (int c = 0; c < 3; ++c) {
+      const float v = FComponents[c][i];
+      const float outside = std::max(0.0f, std::max(low[c] - v, v - (low[c] + 7)));
+      const float far = std::max(v - low[c], low[c] + 7 - v);
+      const float middle = v - (low[c] + 3.5f);
+      n += outside * outside;
+      f += far * far;
+      m += middle * middle;
+    }
+    nearest[i] = n;
+    farthest[i] = f;
+    central[i] = m;
+  }
+  float bound = farthest[0];
+  for (int i = 1; i < count; ++i) bound = std::min(bound, farthest[i]);
+  std::uint8_t candidates[kMaxPaletteEntries];
+  int candidateCount = 0;
+  for (int i = 0; i < count; ++i)
+    if (nearest[i] <= bound) candidates[candidateCount++] = static_cast<std::uint8_t>(i);
+  // Challengers nearest the cell's middle first: they beat most of the others
+  // at once.
+  std::uint8_t challengers[kMaxPaletteEntries];
+  std::copy(candidates, candidates + candidateCount, challengers);
+  std::sort(challengers, challengers + candidateCount,
+            [&central](std::uint8_t a, std::uint8_t b) { return central[a] < central[b]; });
+
+  std::uint8_t kept[kMaxPaletteEntries];
+  int keptCount = 0;
+  for (int a = 0; a < candidateCount; ++a) {
+    const int i = candidates[a];
+    bool beaten = false;
+    for (int b = 0; b < candidateCount && !beaten; ++b) {
+      const int j = challengers[b];
+      float most = 0;
+      for (int c = 0; c < 3; ++c) {
+        const float vi = FComponents[c][i], vj = FComponents[c][j];
+        const float at = vi > vj ? low[c] + 7 : low[c];
+        most += (at - vj) * (at - vj) - (at - vi) * (at - vi);
+      }
+      beaten = most < 0;
+    }
+    if (!beaten) kept[keptCount++] = static_cast<std::uint8_t>(i);
+  }
+  if (keptCount == 1) return kept[0];
+
+  const auto offset = static_cast<std::int32_t>(FLists.size());
+  const int blocks = (keptCount + kLane - 1) / kLane;
+  FLists.push_back(static_cast<float>(blocks));
+  FLists.resize(FLists.size() + static_cast<std::size_t>(4 * kLane * blocks), kPadding);
+  float* list = &FLists[static_cast<std::size_t>(offset) + 1];
+  for (int at = 0; at < keptCount; ++at) {
+    const TPaletteEntry& e = FPaletteCopy[kept[at]];
+    float* block = list + 4 * kLane * (at / kLane) + at % kLane;
+    block[0] = e.peRed;
+    block[kLane] = e.peGreen;
+    block[2 * kLane] = e.peBlue;
+    block[3 * kLane] = kept[at];
+  }
+  return ~offset;
+}
+
+}  // namespace animgraph
