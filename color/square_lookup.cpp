@@ -1,5 +1,7 @@
 #include "color/square_lookup.h"
 
+#include "color/cell_candidates.h"
+
 #include <algorithm>
 
 #if defined(__SSE2__)
@@ -68,14 +70,9 @@ std::uint8_t TSquareDistanceLookup::Resolve(std::uint8_t red, std::uint8_t green
 
 // As in TFastColorLookup, an entry can be nearest somewhere in the cell only
 // when its least distance to the cell is at most the least of all entries'
-// distances to their farthest corner. The few that pass are thinned once
-// more: entry i is dropped when another entry j is nearer than i all over the
-// cell. The difference of the squared distances to j and to i is linear along
-// each component, so its largest value over the cell is at the cell's high
-// end of a component where i's value exceeds j's and at its low end
-// elsewhere; when that largest value is below zero, j wins everywhere. Any
-// point's nearest entry is never beaten everywhere, so the answers stay exact,
-// ties included.
+// distances to their farthest corner; the few that pass are thinned by
+// KeepUnbeaten. The squared distance adds up per component, so both bounds
+// take each component on its own.
 std::int32_t TSquareDistanceLookup::FillCell(int cell) {
   const int count = FColorCount;
   if (count == 0) return 0;  // never asked: ColorCount 0 is unusable
@@ -105,30 +102,10 @@ std::int32_t TSquareDistanceLookup::FillCell(int cell) {
   int candidateCount = 0;
   for (int i = 0; i < count; ++i)
     if (nearest[i] <= bound) candidates[candidateCount++] = static_cast<std::uint8_t>(i);
-  // Challengers nearest the cell's middle first: they beat most of the others
-  // at once.
-  std::uint8_t challengers[kMaxPaletteEntries];
-  std::copy(candidates, candidates + candidateCount, challengers);
-  std::sort(challengers, challengers + candidateCount,
-            [&central](std::uint8_t a, std::uint8_t b) { return central[a] < central[b]; });
-
+  const float* const components[3] = {FComponents[0], FComponents[1], FComponents[2]};
   std::uint8_t kept[kMaxPaletteEntries];
-  int keptCount = 0;
-  for (int a = 0; a < candidateCount; ++a) {
-    const int i = candidates[a];
-    bool beaten = false;
-    for (int b = 0; b < candidateCount && !beaten; ++b) {
-      const int j = challengers[b];
-      float most = 0;
-      for (int c = 0; c < 3; ++c) {
-        const float vi = FComponents[c][i], vj = FComponents[c][j];
-        const float at = vi > vj ? low[c] + 7 : low[c];
-        most += (at - vj) * (at - vj) - (at - vi) * (at - vi);
-      }
-      beaten = most < 0;
-    }
-    if (!beaten) kept[keptCount++] = static_cast<std::uint8_t>(i);
-  }
+  const int keptCount = KeepUnbeaten(components, low, 7.0f, candidates, candidateCount, central, kept,
+                                     [](float t, float v) { return (t - v) * (t - v); });
   if (keptCount == 1) return kept[0];
 
   const auto offset = static_cast<std::int32_t>(FLists.size());
