@@ -13,7 +13,7 @@ namespace {
 
 constexpr int kFineLevels = 64;  // per component, for the means the entries move to
 constexpr int kSide = 33;        // 32 levels and a zero plane in front, for the cuts
-constexpr int kRefineRounds = 4;
+constexpr int kRefineRounds = 8;
 
 // The colors of a fine cell: how many pixels and their sums.
 struct TFineCell {
@@ -192,21 +192,47 @@ TPaletteHandle VarianceCutPalette(TDIB& reader, int colors) {
   }
 
   // Each entry to the mean of the points nearest to it (squared distance,
-  // as the error is counted), a few rounds.
+  // as the error is counted), a few rounds. The search of a point's nearest
+  // entry starts from the one it had in the round before and walks the
+  // entries in order of green both ways, stopping where the green difference
+  // alone is past the best: the same answers as a full search (the lowest
+  // entry on ties), at a fraction of its cost on a picture of many colors.
   std::vector<std::array<double, 4>> sums(centers.size());
+  std::vector<std::size_t> order(centers.size()), rank(centers.size());
+  std::vector<std::size_t> previous(points.size(), 0);
   for (int round = 0; round < kRefineRounds; ++round) {
     std::fill(sums.begin(), sums.end(), std::array<double, 4>{0, 0, 0, 0});
-    for (const TPoint& p : points) {
-      std::size_t best = 0;
-      double bestDistance = 1e30;
-      for (std::size_t k = 0; k < centers.size(); ++k) {
-        const double dr = p.Red - centers[k][0], dg = p.Green - centers[k][1], db = p.Blue - centers[k][2];
-        const double d = dr * dr + dg * dg + db * db;
-        if (d < bestDistance) {
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::sort(order.begin(), order.end(),
+              [&centers](std::size_t a, std::size_t b) { return centers[a][1] < centers[b][1]; });
+    for (std::size_t k = 0; k < order.size(); ++k) rank[order[k]] = k;
+    for (std::size_t n = 0; n < points.size(); ++n) {
+      const TPoint& p = points[n];
+      auto distance = [&p](const std::array<double, 3>& c) {
+        const double dr = p.Red - c[0], dg = p.Green - c[1], db = p.Blue - c[2];
+        return dr * dr + dg * dg + db * db;
+      };
+      std::size_t best = previous[n];
+      double bestDistance = distance(centers[best]);
+      auto consider = [&](std::size_t k) {
+        const double d = distance(centers[k]);
+        if (d < bestDistance || (d == bestDistance && k < best)) {
           bestDistance = d;
           best = k;
         }
+      };
+      const std::size_t start = rank[best];
+      for (std::size_t at = start + 1; at < order.size(); ++at) {
+        const double dg = centers[order[at]][1] - p.Green;
+        if (dg * dg > bestDistance) break;
+        consider(order[at]);
       }
+      for (std::size_t at = start; at-- > 0;) {
+        const double dg = p.Green - centers[order[at]][1];
+        if (dg * dg > bestDistance) break;
+        consider(order[at]);
+      }
+      previous[n] = best;
       std::array<double, 4>& s = sums[best];
       s[0] += p.Weight * p.Red;
       s[1] += p.Weight * p.Green;
