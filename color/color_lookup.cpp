@@ -1,5 +1,7 @@
 #include "color/color_lookup.h"
 
+#include "color/cell_candidates.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -15,6 +17,10 @@ std::int16_t Outside(std::int16_t value, std::int16_t low) {
 }
 std::int16_t Farthest(std::int16_t value, std::int16_t low) {
   return static_cast<std::int16_t>(std::max(value - low, low + 7 - value));
+}
+// Twice the distance to the side's middle, kept whole.
+std::int16_t Central(std::int16_t value, std::int16_t low) {
+  return static_cast<std::int16_t>(std::abs(2 * value - (2 * low + 7)));
 }
 
 }  // namespace
@@ -34,14 +40,15 @@ std::uint8_t TFastColorLookup::Resolve(std::uint8_t red, std::uint8_t green, std
   const int cell = CellOf(red, green, blue);
   std::int32_t slot = FCells[static_cast<std::size_t>(cell)];
   if (slot == kOpen) slot = FCells[static_cast<std::size_t>(cell)] = FillCell(cell);
-  return slot >= 0 ? static_cast<std::uint8_t>(slot) : SearchList(~slot, red, green, blue);
+  return slot >= 0 ? static_cast<std::uint8_t>(slot) : SearchList(slot, red, green, blue);
 }
 
 // An entry can be nearest to some color of the cell only when its distance to
 // the cell is at most the smallest distance any entry has to the cell's
 // farthest corner: that one entry is at least as near everywhere. Every
 // entry that ties for nearest anywhere in the cell passes too, so the list
-// keeps the lowest-index answer.
+// keeps the lowest-index answer. KeepUnbeaten thins those that pass: a cell
+// left with one entry answers from the table alone.
 std::int32_t TFastColorLookup::FillCell(int cell) {
   const int count = FColorCount;
   if (count == 0) return 0;  // never asked: ColorCount 0 is unusable
@@ -51,8 +58,10 @@ std::int32_t TFastColorLookup::FillCell(int cell) {
   const std::int16_t lowRed = static_cast<std::int16_t>((cell & 31) << 3);
   const std::int16_t lowGreen = static_cast<std::int16_t>(((cell >> 5) & 31) << 3);
   const std::int16_t lowBlue = static_cast<std::int16_t>((cell >> 10) << 3);
-  std::int16_t nearest[kMaxPaletteEntries], farthest[kMaxPaletteEntries];
+  std::int16_t nearest[kMaxPaletteEntries], farthest[kMaxPaletteEntries], central[kMaxPaletteEntries];
   for (int i = 0; i < kMaxPaletteEntries; ++i) {
+    central[i] = static_cast<std::int16_t>(Central(FReds[i], lowRed) + Central(FGreens[i], lowGreen) +
+                                           Central(FBlues[i], lowBlue));
     nearest[i] = static_cast<std::int16_t>(Outside(FReds[i], lowRed) + Outside(FGreens[i], lowGreen) +
                                            Outside(FBlues[i], lowBlue));
     farthest[i] = static_cast<std::int16_t>(Farthest(FReds[i], lowRed) + Farthest(FGreens[i], lowGreen) +
@@ -60,26 +69,30 @@ std::int32_t TFastColorLookup::FillCell(int cell) {
   }
   std::int16_t bound = 0x7FFF;
   for (int i = 0; i < count; ++i) bound = std::min(bound, farthest[i]);
-  std::uint8_t kept[kMaxPaletteEntries];
-  int keptCount = 0;
+  std::uint8_t candidates[kMaxPaletteEntries];
+  int candidateCount = 0;
   for (int i = 0; i < count; ++i)
-    if (nearest[i] <= bound) kept[keptCount++] = static_cast<std::uint8_t>(i);
+    if (nearest[i] <= bound) candidates[candidateCount++] = static_cast<std::uint8_t>(i);
+  const std::int16_t* const components[3] = {FReds, FGreens, FBlues};
+  const std::int16_t low[3] = {lowRed, lowGreen, lowBlue};
+  std::uint8_t kept[kMaxPaletteEntries];
+  const int keptCount = KeepUnbeaten(components, low, std::int16_t{7}, candidates, candidateCount, central, kept,
+                                     [](std::int16_t t, std::int16_t v) { return static_cast<std::int16_t>(Difference(t, v)); });
   if (keptCount == 1) return kept[0];
 
-  const auto offset = static_cast<std::int32_t>(FLists.size());
+  const auto offset = static_cast<std::uint32_t>(FLists.size());  // a multiple of kBlockBytes
   const int blocks = (keptCount + kLane - 1) / kLane;
-  FLists.push_back(static_cast<std::int16_t>(blocks));
-  FLists.resize(FLists.size() + static_cast<std::size_t>(4 * kLane * blocks), kPadding);
-  std::int16_t* list = &FLists[static_cast<std::size_t>(offset) + 1];
-  for (int at = 0; at < keptCount; ++at) {
-    const int i = kept[at];
-    std::int16_t* block = list + 4 * kLane * (at / kLane) + at % kLane;
-    block[0] = FReds[i];
-    block[kLane] = FGreens[i];
-    block[2 * kLane] = FBlues[i];
-    block[3 * kLane] = static_cast<std::int16_t>(i);
+  FLists.resize(FLists.size() + static_cast<std::size_t>(kBlockBytes * blocks));
+  std::uint8_t* list = &FLists[offset];
+  for (int at = 0; at < blocks * kLane; ++at) {
+    const int i = kept[at < keptCount ? at : 0];
+    std::uint8_t* block = list + kBlockBytes * (at / kLane) + at % kLane;
+    block[0] = static_cast<std::uint8_t>(FReds[i]);
+    block[kLane] = static_cast<std::uint8_t>(FGreens[i]);
+    block[2 * kLane] = static_cast<std::uint8_t>(FBlues[i]);
+    block[3 * kLane] = static_cast<std::uint8_t>(i);
   }
-  return ~offset;
+  return ~static_cast<std::int32_t>(offset | static_cast<std::uint32_t>(blocks - 1));
 }
 
 TSlowColorLookup::TSlowColorLookup(const TPalette* palette) : TColorLookup(palette), FSourcePalette(palette) {

@@ -85,23 +85,26 @@ class TFastColorLookup final : public TColorLookup {
   std::uint8_t Resolve(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
   std::int32_t FillCell(int cell);
 
-  // A list in FLists is blocks of kLane entries: a block of reds, one of
-  // greens, one of blues, one of indices, then the next four; entries run in
-  // ascending index order and the last block is padded with colors far
-  // outside the cube. A head before the blocks holds their count. Whole
-  // blocks keep the distances in vector registers.
+  // A list in FLists is whole blocks of kLane entries, each 32 bytes: the
+  // entries' reds, greens, blues and indices, in ascending index order; the
+  // last block is padded with copies of the list's first entry, which tie
+  // with it and so never win. A list starts at a multiple of 32 bytes, and a
+  // cell's slot holds ~(offset | blocks - 1). Bytes keep the lists of a
+  // photo's thousands of cells small enough to stay in cache; whole blocks
+  // keep the distances in vector registers.
   static constexpr int kLane = 8;
-  static constexpr std::int16_t kPadding = 2000;  // 3 * (2000 - 0) still fits 16 bits
+  static constexpr int kBlockBytes = 4 * kLane;
+  static constexpr int kMaxBlocks = kMaxPaletteEntries / kLane;  // 32: fits the five low bits
 
-  std::uint8_t SearchList(std::int32_t offset, std::uint8_t red, std::uint8_t green, std::uint8_t blue) const {
-    const std::int16_t* list = &FLists[static_cast<std::size_t>(offset)];
-    const int blocks = list[0];
-    ++list;
+  std::uint8_t SearchList(std::int32_t slot, std::uint8_t red, std::uint8_t green, std::uint8_t blue) const {
+    const auto code = static_cast<std::uint32_t>(~slot);
+    const std::uint8_t* list = &FLists[code & ~std::uint32_t{kBlockBytes - 1}];
+    const int blocks = static_cast<int>(code & (kBlockBytes - 1)) + 1;
     int best = 0x7FFF;
     int bestAt = 0;
 #if defined(__SSE2__)
     const __m128i r = _mm_set1_epi16(red), g = _mm_set1_epi16(green), b = _mm_set1_epi16(blue);
-    for (int k = 0; k < blocks; ++k, list += 4 * kLane) {
+    for (int k = 0; k < blocks; ++k, list += kBlockBytes) {
       const __m128i distance = _mm_add_epi16(
           _mm_add_epi16(AbsoluteDifference(Load(list), r), AbsoluteDifference(Load(list + kLane), g)),
           AbsoluteDifference(Load(list + 2 * kLane), b));
@@ -116,7 +119,7 @@ class TFastColorLookup final : public TColorLookup {
       }
     }
 #else
-    for (int k = 0; k < blocks; ++k, list += 4 * kLane) {
+    for (int k = 0; k < blocks; ++k, list += kBlockBytes) {
       for (int i = 0; i < kLane; ++i) {
         const int distance =
             Difference(list[i], red) + Difference(list[kLane + i], green) + Difference(list[2 * kLane + i], blue);
@@ -130,7 +133,10 @@ class TFastColorLookup final : public TColorLookup {
     return static_cast<std::uint8_t>(bestAt);
   }
 #if defined(__SSE2__)
-  static __m128i Load(const std::int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+  // Eight bytes widened to eight 16-bit lanes.
+  static __m128i Load(const std::uint8_t* p) {
+    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+  }
   static __m128i AbsoluteDifference(__m128i a, __m128i b) {
     const __m128i d = _mm_sub_epi16(a, b);
     return _mm_max_epi16(d, _mm_sub_epi16(_mm_setzero_si128(), d));
@@ -141,7 +147,7 @@ class TFastColorLookup final : public TColorLookup {
   std::vector<TPaletteEntry> FPaletteCopy;  // 256 entries, the first ColorCount meaningful
   std::int16_t FReds[kMaxPaletteEntries], FGreens[kMaxPaletteEntries], FBlues[kMaxPaletteEntries];  // of FPaletteCopy
   std::vector<std::int32_t> FCells;         // 32768 cells
-  std::vector<std::int16_t> FLists;         // the slots' lists, made as cells are first asked
+  std::vector<std::uint8_t> FLists;         // the slots' lists, made as cells are first asked
 };
 
 // Asks the palette's nearest-entry search on every call; no cache.
