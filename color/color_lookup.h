@@ -64,8 +64,9 @@ class TFastColorLookup final : public TColorLookup {
   std::uint8_t MatchColor(std::uint8_t red, std::uint8_t green, std::uint8_t blue, std::uint8_t& r,
                           std::uint8_t& g, std::uint8_t& b) override {
     const std::int32_t slot = FCells[static_cast<std::size_t>(CellOf(red, green, blue))];
-    const std::uint8_t index =
-        static_cast<std::uint32_t>(slot) < 256 ? static_cast<std::uint8_t>(slot) : Resolve(red, green, blue);
+    const std::uint8_t index = static_cast<std::uint32_t>(slot) < 256 ? static_cast<std::uint8_t>(slot)
+                               : slot < 0                             ? SearchList(slot, red, green, blue)
+                                                                      : Resolve(red, green, blue);
     const TPaletteEntry& e = FPaletteCopy[index];
     r = e.peRed;
     g = e.peGreen;
@@ -104,18 +105,22 @@ class TFastColorLookup final : public TColorLookup {
     int bestAt = 0;
 #if defined(__SSE2__)
     const __m128i r = _mm_set1_epi16(red), g = _mm_set1_epi16(green), b = _mm_set1_epi16(blue);
+    // Each lane's key is its distance times 8 plus the lane (at most
+    // 765 * 8 + 7): the least key names the nearest entry of the block and,
+    // on a tie, the earliest lane.
+    const __m128i lanes = _mm_set_epi16(7, 6, 5, 4, 3, 2, 1, 0);
     for (int k = 0; k < blocks; ++k, list += kBlockBytes) {
       const __m128i distance = _mm_add_epi16(
           _mm_add_epi16(AbsoluteDifference(Load(list), r), AbsoluteDifference(Load(list + kLane), g)),
           AbsoluteDifference(Load(list + 2 * kLane), b));
-      __m128i least = _mm_min_epi16(distance, _mm_shuffle_epi32(distance, _MM_SHUFFLE(1, 0, 3, 2)));
+      const __m128i key = _mm_or_si128(_mm_slli_epi16(distance, 3), lanes);
+      __m128i least = _mm_min_epi16(key, _mm_shuffle_epi32(key, _MM_SHUFFLE(1, 0, 3, 2)));
       least = _mm_min_epi16(least, _mm_shuffle_epi32(least, _MM_SHUFFLE(2, 3, 0, 1)));
       least = _mm_min_epi16(least, _mm_shufflelo_epi16(least, _MM_SHUFFLE(2, 3, 0, 1)));
-      const int value = static_cast<std::int16_t>(_mm_cvtsi128_si32(least));
-      if (value < best) {  // strictly: an earlier block holds the lower indices
-        best = value;
-        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(distance, _mm_set1_epi16(static_cast<short>(value))));
-        bestAt = list[3 * kLane + __builtin_ctz(static_cast<unsigned>(mask)) / 2];
+      const int value = _mm_cvtsi128_si32(least) & 0xFFFF;
+      if ((value >> 3) < best) {  // strictly: an earlier block holds the lower indices
+        best = value >> 3;
+        bestAt = list[3 * kLane + (value & 7)];
       }
     }
 #else
