@@ -68,6 +68,36 @@ std::uint8_t TSquareDistanceLookup::Resolve(std::uint8_t red, std::uint8_t green
   return static_cast<std::uint8_t>(bestAt);
 }
 
+// The entries of from (the first count entries when from is null) whose
+// least distance to the box [low, low + side] is at most the least of all
+// their distances to their farthest corner, in ascending order; central gets
+// each one's distance to the box's middle.
+std::vector<std::uint8_t> TSquareDistanceLookup::Candidates(const float low[3], int side, const std::uint8_t* from,
+                                                            int count, float* central) const {
+  float nearest[kMaxPaletteEntries];
+  float bound = 1e30f;
+  for (int at = 0; at < count; ++at) {
+    const int i = from != nullptr ? from[at] : at;
+    float n = 0, f = 0, m = 0;
+    for (int c = 0; c < 3; ++c) {
+      const float v = FComponents[c][i];
+      const float outside = std::max(0.0f, std::max(low[c] - v, v - (low[c] + side)));
+      const float far = std::max(v - low[c], low[c] + side - v);
+      const float middle = v - (low[c] + 0.5f * side);
+      n += outside * outside;
+      f += far * far;
+      m += middle * middle;
+    }
+    nearest[at] = n;
+    bound = std::min(bound, f);
+    if (central != nullptr) central[i] = m;
+  }
+  std::vector<std::uint8_t> kept;
+  for (int at = 0; at < count; ++at)
+    if (nearest[at] <= bound) kept.push_back(static_cast<std::uint8_t>(from != nullptr ? from[at] : at));
+  return kept;
+}
+
 // As in TFastColorLookup, an entry can be nearest somewhere in the cell only
 // when its least distance to the cell is at most the least of all entries'
 // distances to their farthest corner; the few that pass are thinned by
@@ -78,33 +108,22 @@ std::int32_t TSquareDistanceLookup::FillCell(int cell) {
   if (count == 0) return 0;  // never asked: ColorCount 0 is unusable
   const float low[3] = {static_cast<float>((cell & 31) << 3), static_cast<float>(((cell >> 5) & 31) << 3),
                         static_cast<float>((cell >> 10) << 3)};
-  // Plain loops over the components in separate arrays, which the compiler
-  // turns into vector code: a dithered photo fills thousands of cells.
-  float nearest[kMaxPaletteEntries], farthest[kMaxPaletteEntries], central[kMaxPaletteEntries];
-  for (int i = 0; i < kMaxPaletteEntries; ++i) {
-    float n = 0, f = 0, m = 0;
-    for (int c = 0; c < 3; ++c) {
-      const float v = FComponents[c][i];
-      const float outside = std::max(0.0f, std::max(low[c] - v, v - (low[c] + 7)));
-      const float far = std::max(v - low[c], low[c] + 7 - v);
-      const float middle = v - (low[c] + 3.5f);
-      n += outside * outside;
-      f += far * far;
-      m += middle * middle;
-    }
-    nearest[i] = n;
-    farthest[i] = f;
-    central[i] = m;
+  // Only the entries that may be nearest in the cell's block of 4 x 4 x 4
+  // cells can be nearest in the cell: that block's list, made once, spares
+  // each of its cells a pass over the whole palette.
+  const int block = ((cell >> 12) << 6) | (((cell >> 7) & 7) << 3) | ((cell >> 2) & 7);
+  std::vector<std::uint8_t>& near = FBlocks[static_cast<std::size_t>(block)];
+  if (near.empty()) {
+    const float blockLow[3] = {static_cast<float>((cell & 0x1C) << 3), static_cast<float>((cell & 0x380) >> 2),
+                               static_cast<float>((cell & 0x7000) >> 7)};
+    near = Candidates(blockLow, 31, nullptr, count, nullptr);
   }
-  float bound = farthest[0];
-  for (int i = 1; i < count; ++i) bound = std::min(bound, farthest[i]);
-  std::uint8_t candidates[kMaxPaletteEntries];
-  int candidateCount = 0;
-  for (int i = 0; i < count; ++i)
-    if (nearest[i] <= bound) candidates[candidateCount++] = static_cast<std::uint8_t>(i);
+  float central[kMaxPaletteEntries];
+  const std::vector<std::uint8_t> candidates = Candidates(low, 7, near.data(), static_cast<int>(near.size()), central);
+  const int candidateCount = static_cast<int>(candidates.size());
   const float* const components[3] = {FComponents[0], FComponents[1], FComponents[2]};
   std::uint8_t kept[kMaxPaletteEntries];
-  const int keptCount = KeepUnbeaten(components, low, 7.0f, candidates, candidateCount, central, kept,
+  const int keptCount = KeepUnbeaten(components, low, 7.0f, candidates.data(), candidateCount, central, kept,
                                      [](float t, float v) { return (t - v) * (t - v); });
   if (keptCount == 1) return kept[0];
 

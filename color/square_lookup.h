@@ -40,6 +40,8 @@ class TSquareDistanceLookup final : public TColorLookup {
 
   std::uint8_t Resolve(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
   std::int32_t FillCell(int cell);
+  std::vector<std::uint8_t> Candidates(const float low[3], int side, const std::uint8_t* from, int count,
+                                       float* central) const;
 
   // A list in FLists is a head holding its count of blocks, then blocks of
   // kLane entries: their reds, greens, blues and indices, in ascending index
@@ -53,6 +55,7 @@ class TSquareDistanceLookup final : public TColorLookup {
   std::vector<std::int32_t> FCells;         // 32768 cells
   std::vector<float> FLists;
   float FComponents[3][kMaxPaletteEntries];  // red, green, blue of FPaletteCopy
+  std::vector<std::vector<std::uint8_t>> FBlocks = std::vector<std::vector<std::uint8_t>>(512);  // per 4 x 4 x 4 cells
 };
 
 }  // namespace animgraph

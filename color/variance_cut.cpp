@@ -199,38 +199,45 @@ TPaletteHandle VarianceCutPalette(TDIB& reader, int colors) {
   // entry on ties), at a fraction of its cost on a picture of many colors.
   std::vector<std::array<double, 4>> sums(centers.size());
   std::vector<std::size_t> order(centers.size()), rank(centers.size());
+  std::vector<double> sortedRed(centers.size()), sortedGreen(centers.size()), sortedBlue(centers.size());
   std::vector<std::size_t> previous(points.size(), 0);
   for (int round = 0; round < kRefineRounds; ++round) {
     std::fill(sums.begin(), sums.end(), std::array<double, 4>{0, 0, 0, 0});
     for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
     std::sort(order.begin(), order.end(),
               [&centers](std::size_t a, std::size_t b) { return centers[a][1] < centers[b][1]; });
-    for (std::size_t k = 0; k < order.size(); ++k) rank[order[k]] = k;
+    for (std::size_t at = 0; at < order.size(); ++at) {
+      rank[order[at]] = at;
+      sortedRed[at] = centers[order[at]][0];
+      sortedGreen[at] = centers[order[at]][1];
+      sortedBlue[at] = centers[order[at]][2];
+    }
+    const std::size_t size = order.size();
     for (std::size_t n = 0; n < points.size(); ++n) {
       const TPoint& p = points[n];
-      auto distance = [&p](const std::array<double, 3>& c) {
-        const double dr = p.Red - c[0], dg = p.Green - c[1], db = p.Blue - c[2];
+      auto distance = [&](std::size_t at) {
+        const double dr = p.Red - sortedRed[at], dg = p.Green - sortedGreen[at], db = p.Blue - sortedBlue[at];
         return dr * dr + dg * dg + db * db;
       };
-      std::size_t best = previous[n];
-      double bestDistance = distance(centers[best]);
-      auto consider = [&](std::size_t k) {
-        const double d = distance(centers[k]);
-        if (d < bestDistance || (d == bestDistance && k < best)) {
+      const std::size_t start = rank[previous[n]];
+      std::size_t best = order[start];
+      double bestDistance = distance(start);
+      auto consider = [&](std::size_t at) {
+        const double d = distance(at);
+        if (d < bestDistance || (d == bestDistance && order[at] < best)) {
           bestDistance = d;
-          best = k;
+          best = order[at];
         }
       };
-      const std::size_t start = rank[best];
-      for (std::size_t at = start + 1; at < order.size(); ++at) {
-        const double dg = centers[order[at]][1] - p.Green;
+      for (std::size_t at = start + 1; at < size; ++at) {
+        const double dg = sortedGreen[at] - p.Green;
         if (dg * dg > bestDistance) break;
-        consider(order[at]);
+        consider(at);
       }
       for (std::size_t at = start; at-- > 0;) {
-        const double dg = p.Green - centers[order[at]][1];
+        const double dg = p.Green - sortedGreen[at];
         if (dg * dg > bestDistance) break;
-        consider(order[at]);
+        consider(at);
       }
       previous[n] = best;
       std::array<double, 4>& s = sums[best];
