@@ -4,9 +4,6 @@
 
 #include <algorithm>
 
-#if defined(__SSE2__)
-#include <xmmintrin.h>
-#endif
 
 namespace animgraph {
 
@@ -31,41 +28,7 @@ std::uint8_t TSquareDistanceLookup::Resolve(std::uint8_t red, std::uint8_t green
   const int cell = TFastColorLookup::CellOf(red, green, blue);
   std::int32_t slot = FCells[static_cast<std::size_t>(cell)];
   if (slot == kOpen) slot = FCells[static_cast<std::size_t>(cell)] = FillCell(cell);
-  if (slot >= 0) return static_cast<std::uint8_t>(slot);
-
-  const float* list = &FLists[static_cast<std::size_t>(~slot)];
-  const int blocks = static_cast<int>(list[0]);
-  ++list;
-  float best = 1e30f;
-  int bestAt = 0;
-#if defined(__SSE2__)
-  const __m128 r = _mm_set1_ps(red), g = _mm_set1_ps(green), b = _mm_set1_ps(blue);
-  for (int k = 0; k < blocks; ++k, list += 4 * kLane) {
-    const __m128 dr = _mm_sub_ps(_mm_loadu_ps(list), r), dg = _mm_sub_ps(_mm_loadu_ps(list + kLane), g),
-                 db = _mm_sub_ps(_mm_loadu_ps(list + 2 * kLane), b);
-    const __m128 distance = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dr, dr), _mm_mul_ps(dg, dg)), _mm_mul_ps(db, db));
-    __m128 least = _mm_min_ps(distance, _mm_shuffle_ps(distance, distance, _MM_SHUFFLE(1, 0, 3, 2)));
-    least = _mm_min_ps(least, _mm_shuffle_ps(least, least, _MM_SHUFFLE(2, 3, 0, 1)));
-    const float value = _mm_cvtss_f32(least);
-    if (value < best) {  // strictly: an earlier block holds the lower indices
-      best = value;
-      const int mask = _mm_movemask_ps(_mm_cmpeq_ps(distance, least));
-      bestAt = static_cast<int>(list[3 * kLane + __builtin_ctz(static_cast<unsigned>(mask))]);
-    }
-  }
-#else
-  for (int k = 0; k < blocks; ++k, list += 4 * kLane) {
-    for (int i = 0; i < kLane; ++i) {
-      const float dr = list[i] - red, dg = list[kLane + i] - green, db = list[2 * kLane + i] - blue;
-      const float distance = dr * dr + dg * dg + db * db;
-      if (distance < best) {  // strictly, in index order: the lowest index wins a tie
-        best = distance;
-        bestAt = static_cast<int>(list[3 * kLane + i]);
-      }
-    }
-  }
-#endif
-  return static_cast<std::uint8_t>(bestAt);
+  return slot >= 0 ? static_cast<std::uint8_t>(slot) : SearchList(slot, red, green, blue);
 }
 
 // The entries of from (the first count entries when from is null) whose
