@@ -15,10 +15,19 @@ constexpr int kFineLevels = 64;  // per component, for the means the entries mov
 constexpr int kSide = 33;        // 32 levels and a zero plane in front, for the cuts
 constexpr int kRefineRounds = 8;
 
-// The colors of a fine cell: how many pixels and their sums.
+// The colors of a fine cell: how many pixels and their sums. 32-bit sums
+// hold any picture of up to 2^32 / 255 pixels and halve the table a
+// picture's histogram touches.
+template <typename Sum>
 struct TFineCell {
-  std::uint64_t Count = 0;
-  std::uint64_t Red = 0, Green = 0, Blue = 0;
+  Sum Count = 0;
+  Sum Red = 0, Green = 0, Blue = 0;
+};
+constexpr long long kMostPixelsFor32Bits = 0xFFFFFFFFLL / 255;
+
+// An occupied fine cell at its mean: a point the entries serve.
+struct TPoint {
+  double Red, Green, Blue, Weight;
 };
 
 // Cumulative moments over the 33^3 grid: pixel counts, component sums and
@@ -107,18 +116,15 @@ bool Cut(TBox& box, TBox& other, const TMoments& m) {
   return true;
 }
 
-}  // namespace
-
-TPaletteHandle VarianceCutPalette(TDIB& reader, int colors) {
-  colors = std::clamp(colors, 1, kMaxPaletteEntries);
-  const int width = reader.TargetBitmap().GetWidth();
-  const int height = reader.TargetBitmap().GetHeight();
-
-  std::vector<TFineCell> fine(std::size_t{kFineLevels} * kFineLevels * kFineLevels);
+// The histogram of the picture on the fine grid, as points; adds each point
+// to the moments at its cut-grid cell.
+template <typename Sum>
+std::vector<TPoint> FinePoints(TDIB& reader, int width, int height, TMoments& m) {
+  std::vector<TFineCell<Sum>> fine(std::size_t{kFineLevels} * kFineLevels * kFineLevels);
   for (int y = 0; y < height; ++y) {
     const std::uint8_t* row = reader.RowPointer(y);
     for (int x = 0; x < width; ++x, row += 3) {  // blue, green, red
-      TFineCell& cell = fine[(static_cast<std::size_t>(row[2] >> 2) << 12) | (static_cast<std::size_t>(row[1] >> 2) << 6) |
+      TFineCell<Sum>& cell = fine[(static_cast<std::size_t>(row[2] >> 2) << 12) | (static_cast<std::size_t>(row[1] >> 2) << 6) |
                              static_cast<std::size_t>(row[0] >> 2)];
       ++cell.Count;
       cell.Red += row[2];
@@ -127,14 +133,9 @@ TPaletteHandle VarianceCutPalette(TDIB& reader, int colors) {
     }
   }
 
-  // The occupied fine cells at their means: the points the entries serve.
-  struct TPoint {
-    double Red, Green, Blue, Weight;
-  };
   std::vector<TPoint> points;
-  TMoments m;
   for (std::size_t i = 0; i < fine.size(); ++i) {
-    const TFineCell& cell = fine[i];
+    const TFineCell<Sum>& cell = fine[i];
     if (cell.Count == 0) continue;
     const double n = static_cast<double>(cell.Count);
     const TPoint p{static_cast<double>(cell.Red) / n, static_cast<double>(cell.Green) / n,
@@ -148,7 +149,20 @@ TPaletteHandle VarianceCutPalette(TDIB& reader, int colors) {
     m.Blue[at] += n * p.Blue;
     m.Squares[at] += n * (p.Red * p.Red + p.Green * p.Green + p.Blue * p.Blue);
   }
-  fine = std::vector<TFineCell>();
+  return points;
+}
+
+}  // namespace
+
+TPaletteHandle VarianceCutPalette(TDIB& reader, int colors) {
+  colors = std::clamp(colors, 1, kMaxPaletteEntries);
+  const int width = reader.TargetBitmap().GetWidth();
+  const int height = reader.TargetBitmap().GetHeight();
+
+  TMoments m;
+  const std::vector<TPoint> points = static_cast<long long>(width) * height <= kMostPixelsFor32Bits
+                                         ? FinePoints<std::uint32_t>(reader, width, height, m)
+                                         : FinePoints<std::uint64_t>(reader, width, height, m);
   if (points.empty()) return std::make_unique<TPalette>(std::vector<TPaletteEntry>(1));
 
   // Sums from the origin, one axis at a time.
