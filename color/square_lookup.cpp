@@ -31,41 +31,8 @@ std::uint8_t TSquareDistanceLookup::Resolve(std::uint8_t red, std::uint8_t green
   return slot >= 0 ? static_cast<std::uint8_t>(slot) : SearchList(slot, red, green, blue);
 }
 
-// The entries of from (the first count entries when from is null) whose
-// least distance to the box [low, low + side] is at most the least of all
-// their distances to their farthest corner, in ascending order; central gets
-// each one's distance to the box's middle.
-std::vector<std::uint8_t> TSquareDistanceLookup::Candidates(const float low[3], int side, const std::uint8_t* from,
-                                                            int count, float* central) const {
-  float nearest[kMaxPaletteEntries];
-  float bound = 1e30f;
-  for (int at = 0; at < count; ++at) {
-    const int i = from != nullptr ? from[at] : at;
-    float n = 0, f = 0, m = 0;
-    for (int c = 0; c < 3; ++c) {
-      const float v = FComponents[c][i];
-      const float outside = std::max(0.0f, std::max(low[c] - v, v - (low[c] + side)));
-      const float far = std::max(v - low[c], low[c] + side - v);
-      const float middle = v - (low[c] + 0.5f * side);
-      n += outside * outside;
-      f += far * far;
-      m += middle * middle;
-    }
-    nearest[at] = n;
-    bound = std::min(bound, f);
-    if (central != nullptr) central[i] = m;
-  }
-  std::vector<std::uint8_t> kept;
-  for (int at = 0; at < count; ++at)
-    if (nearest[at] <= bound) kept.push_back(static_cast<std::uint8_t>(from != nullptr ? from[at] : at));
-  return kept;
-}
-
-// As in TFastColorLookup, an entry can be nearest somewhere in the cell only
-// when its least distance to the cell is at most the least of all entries'
-// distances to their farthest corner; the few that pass are thinned by
-// KeepUnbeaten. The squared distance adds up per component, so both bounds
-// take each component on its own.
+// As in TFastColorLookup: the entries NearEnough to the cell, thinned by
+// KeepUnbeaten.
 std::int32_t TSquareDistanceLookup::FillCell(int cell) {
   const int count = FColorCount;
   if (count == 0) return 0;  // never asked: ColorCount 0 is unusable
@@ -75,19 +42,22 @@ std::int32_t TSquareDistanceLookup::FillCell(int cell) {
   // cells can be nearest in the cell: that block's list, made once, spares
   // each of its cells a pass over the whole palette.
   const int block = ((cell >> 12) << 6) | (((cell >> 7) & 7) << 3) | ((cell >> 2) & 7);
+  const float* const components[3] = {FComponents[0], FComponents[1], FComponents[2]};
+  auto square = [](float t, float v) { return (t - v) * (t - v); };
+  float central[kMaxPaletteEntries];
   std::vector<std::uint8_t>& near = FBlocks[static_cast<std::size_t>(block)];
   if (near.empty()) {
     const float blockLow[3] = {static_cast<float>((cell & 0x1C) << 3), static_cast<float>((cell & 0x380) >> 2),
                                static_cast<float>((cell & 0x7000) >> 7)};
-    near = Candidates(blockLow, 31, nullptr, count, nullptr);
+    std::uint8_t all[kMaxPaletteEntries], passed[kMaxPaletteEntries];
+    for (int i = 0; i < count; ++i) all[i] = static_cast<std::uint8_t>(i);
+    near.assign(passed, passed + NearEnough(components, blockLow, 31.0f, all, count, central, passed, square));
   }
-  float central[kMaxPaletteEntries];
-  const std::vector<std::uint8_t> candidates = Candidates(low, 7, near.data(), static_cast<int>(near.size()), central);
-  const int candidateCount = static_cast<int>(candidates.size());
-  const float* const components[3] = {FComponents[0], FComponents[1], FComponents[2]};
+  std::uint8_t candidates[kMaxPaletteEntries];
+  const int candidateCount =
+      NearEnough(components, low, 7.0f, near.data(), static_cast<int>(near.size()), central, candidates, square);
   std::uint8_t kept[kMaxPaletteEntries];
-  const int keptCount = KeepUnbeaten(components, low, 7.0f, candidates.data(), candidateCount, central, kept,
-                                     [](float t, float v) { return (t - v) * (t - v); });
+  const int keptCount = KeepUnbeaten(components, low, 7.0f, candidates, candidateCount, central, kept, square);
   if (keptCount == 1) return kept[0];
 
   const auto offset = static_cast<std::int32_t>(FLists.size());

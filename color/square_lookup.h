@@ -45,8 +45,6 @@ class TSquareDistanceLookup final : public TColorLookup {
 
   std::uint8_t Resolve(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
   std::int32_t FillCell(int cell);
-  std::vector<std::uint8_t> Candidates(const float low[3], int side, const std::uint8_t* from, int count,
-                                       float* central) const;
 
   // A list in FLists is a head holding its count of blocks, then blocks of
   // kLane entries: their reds, greens, blues and indices, in ascending index
