@@ -10,18 +10,6 @@ namespace animgraph {
 namespace {
 
 constexpr int kCellCount = 32 * 32 * 32;
-// Distance of a component value to a cell side [low, low + 7]: to its
-// nearest point, and to its farthest end.
-std::int16_t Outside(std::int16_t value, std::int16_t low) {
-  return static_cast<std::int16_t>(std::max(0, std::max(low - value, value - (low + 7))));
-}
-std::int16_t Farthest(std::int16_t value, std::int16_t low) {
-  return static_cast<std::int16_t>(std::max(value - low, low + 7 - value));
-}
-// Twice the distance to the side's middle, kept whole.
-std::int16_t Central(std::int16_t value, std::int16_t low) {
-  return static_cast<std::int16_t>(std::abs(2 * value - (2 * low + 7)));
-}
 
 }  // namespace
 
@@ -43,41 +31,39 @@ std::uint8_t TFastColorLookup::Resolve(std::uint8_t red, std::uint8_t green, std
   return slot >= 0 ? static_cast<std::uint8_t>(slot) : SearchList(slot, red, green, blue);
 }
 
-// An entry can be nearest to some color of the cell only when its distance to
-// the cell is at most the smallest distance any entry has to the cell's
-// farthest corner: that one entry is at least as near everywhere. Every
-// entry that ties for nearest anywhere in the cell passes too, so the list
-// keeps the lowest-index answer. KeepUnbeaten thins those that pass: a cell
-// left with one entry answers from the table alone.
+// The entries NearEnough to the cell (every entry that is nearest or ties
+// anywhere in it passes, so the list keeps the lowest-index answer), thinned
+// by KeepUnbeaten: a cell left with one entry answers from the table alone.
 std::int32_t TFastColorLookup::FillCell(int cell) {
   const int count = FColorCount;
   if (count == 0) return 0;  // never asked: ColorCount 0 is unusable
-  // Plain loops over the components in separate arrays, which the compiler
-  // turns into vector code: a photo dithered on 256 entries fills thousands
-  // of cells.
-  const std::int16_t lowRed = static_cast<std::int16_t>((cell & 31) << 3);
-  const std::int16_t lowGreen = static_cast<std::int16_t>(((cell >> 5) & 31) << 3);
-  const std::int16_t lowBlue = static_cast<std::int16_t>((cell >> 10) << 3);
-  std::int16_t nearest[kMaxPaletteEntries], farthest[kMaxPaletteEntries], central[kMaxPaletteEntries];
-  for (int i = 0; i < kMaxPaletteEntries; ++i) {
-    central[i] = static_cast<std::int16_t>(Central(FReds[i], lowRed) + Central(FGreens[i], lowGreen) +
-                                           Central(FBlues[i], lowBlue));
-    nearest[i] = static_cast<std::int16_t>(Outside(FReds[i], lowRed) + Outside(FGreens[i], lowGreen) +
-                                           Outside(FBlues[i], lowBlue));
-    farthest[i] = static_cast<std::int16_t>(Farthest(FReds[i], lowRed) + Farthest(FGreens[i], lowGreen) +
-                                            Farthest(FBlues[i], lowBlue));
-  }
-  std::int16_t bound = 0x7FFF;
-  for (int i = 0; i < count; ++i) bound = std::min(bound, farthest[i]);
-  std::uint8_t candidates[kMaxPaletteEntries];
-  int candidateCount = 0;
-  for (int i = 0; i < count; ++i)
-    if (nearest[i] <= bound) candidates[candidateCount++] = static_cast<std::uint8_t>(i);
+  const std::int16_t low[3] = {static_cast<std::int16_t>((cell & 31) << 3),
+                               static_cast<std::int16_t>(((cell >> 5) & 31) << 3),
+                               static_cast<std::int16_t>((cell >> 10) << 3)};
   const std::int16_t* const components[3] = {FReds, FGreens, FBlues};
-  const std::int16_t low[3] = {lowRed, lowGreen, lowBlue};
+  auto absolute = [](std::int16_t t, std::int16_t v) { return static_cast<std::int16_t>(Difference(t, v)); };
+  // Only the entries that may be nearest in the cell's block of 4 x 4 x 4
+  // cells can be nearest in the cell: that block's list, made once, spares
+  // each of its cells a pass over the whole palette (a photo dithered on 256
+  // entries fills thousands of cells).
+  std::int16_t central[kMaxPaletteEntries];
+  const int block = ((cell >> 12) << 6) | (((cell >> 7) & 7) << 3) | ((cell >> 2) & 7);
+  std::vector<std::uint8_t>& near = FBlocks[static_cast<std::size_t>(block)];
+  if (near.empty()) {
+    const std::int16_t blockLow[3] = {static_cast<std::int16_t>((cell & 0x1C) << 3),
+                                      static_cast<std::int16_t>((cell & 0x380) >> 2),
+                                      static_cast<std::int16_t>((cell & 0x7000) >> 7)};
+    std::uint8_t all[kMaxPaletteEntries], passed[kMaxPaletteEntries];
+    for (int i = 0; i < count; ++i) all[i] = static_cast<std::uint8_t>(i);
+    near.assign(passed, passed + NearEnough(components, blockLow, std::int16_t{31}, all, count, central, passed,
+                                            absolute));
+  }
+  std::uint8_t candidates[kMaxPaletteEntries];
+  const int candidateCount = NearEnough(components, low, std::int16_t{7}, near.data(), static_cast<int>(near.size()),
+                                        central, candidates, absolute);
   std::uint8_t kept[kMaxPaletteEntries];
-  const int keptCount = KeepUnbeaten(components, low, std::int16_t{7}, candidates, candidateCount, central, kept,
-                                     [](std::int16_t t, std::int16_t v) { return static_cast<std::int16_t>(Difference(t, v)); });
+  const int keptCount =
+      KeepUnbeaten(components, low, std::int16_t{7}, candidates, candidateCount, central, kept, absolute);
   if (keptCount == 1) return kept[0];
 
   const auto offset = static_cast<std::uint32_t>(FLists.size());  // a multiple of kBlockBytes

@@ -153,6 +153,7 @@ class TFastColorLookup final : public TColorLookup {
   std::int16_t FReds[kMaxPaletteEntries], FGreens[kMaxPaletteEntries], FBlues[kMaxPaletteEntries];  // of FPaletteCopy
   std::vector<std::int32_t> FCells;         // 32768 cells
   std::vector<std::uint8_t> FLists;         // the slots' lists, made as cells are first asked
+  std::vector<std::vector<std::uint8_t>> FBlocks = std::vector<std::vector<std::uint8_t>>(512);  // per 4 x 4 x 4 cells
 };
 
 // Asks the palette's nearest-entry search on every call; no cache.
