@@ -1,9 +1,9 @@
 #include "color/color_lookup.h"
 
-#include "color/cell_candidates.h"
-
 #include <algorithm>
 #include <cstdlib>
+
+#include "color/cell_candidates.h"
 
 namespace animgraph {
 

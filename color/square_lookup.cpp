@@ -1,9 +1,8 @@
 #include "color/square_lookup.h"
 
-#include "color/cell_candidates.h"
-
 #include <algorithm>
 
+#include "color/cell_candidates.h"
 
 namespace animgraph {
 
