@@ -39,6 +39,15 @@ class TColorLookup : public TObject {
   std::int32_t ColorCount() const { return FColorCount; }
 
  protected:
+  // Writes e's color to r, g, b and answers index.
+  static std::uint8_t Answer(const TPaletteEntry& e, std::uint8_t index, std::uint8_t& r, std::uint8_t& g,
+                             std::uint8_t& b) {
+    r = e.peRed;
+    g = e.peGreen;
+    b = e.peBlue;
+    return index;
+  }
+
   std::int32_t FColorCount = 0;
 };
 
@@ -67,11 +76,7 @@ class TFastColorLookup final : public TColorLookup {
     const std::uint8_t index = static_cast<std::uint32_t>(slot) < 256 ? static_cast<std::uint8_t>(slot)
                                : slot < 0                             ? SearchList(slot, red, green, blue)
                                                                       : Resolve(red, green, blue);
-    const TPaletteEntry& e = FPaletteCopy[index];
-    r = e.peRed;
-    g = e.peGreen;
-    b = e.peBlue;
-    return index;
+    return Answer(FPaletteCopy[index], index, r, g, b);
   }
 
   // Blue in the high five bits, red in the low five.

@@ -32,11 +32,7 @@ class TSquareDistanceLookup final : public TColorLookup {
     const std::uint8_t index = static_cast<std::uint32_t>(slot) < 256 ? static_cast<std::uint8_t>(slot)
                                : slot < 0                             ? SearchList(slot, red, green, blue)
                                                                       : Resolve(red, green, blue);
-    const TPaletteEntry& e = FPaletteCopy[index];
-    r = e.peRed;
-    g = e.peGreen;
-    b = e.peBlue;
-    return index;
+    return Answer(FPaletteCopy[index], index, r, g, b);
   }
 
  private:
