@@ -8,7 +8,15 @@
 #   rose    ImageMagick's built-in photograph rose: scaled to 1920x1080 (smooth, photographic)
 #   rose512 the same photograph at 512x512
 #   rose320 the same photograph at 320x240
-# PSNR is ImageMagick's `compare -metric PSNR` of each GIF against its source.
+# and on real photographs where this machine has them (they are not shipped
+# with the repository, and a missing one is left out):
+#   board   a photograph of the STM32F3 Discovery board, 720x477, from the
+#           assets of the Rust Embedded Book (rust-embedded/book), as installed
+#           with the Rust toolchain's documentation
+#   sky     the sky, sea and pier photograph of Eclipse Jetty's demo pages
+#           (jetty-home, images/jetty-pic.png), 900x277, as installed with the
+#           Google Cloud SDK
+# PHOTOS="name=FILE ..." adds others. PSNR is ImageMagick's `compare -metric PSNR` of each GIF against its source.
 # Times are medians of ROUNDS rounds (default 7); within a round the commands
 # take turns, so a busy moment of the machine hits all of them alike.
 # ImageMagick runs with its default threads, and once more limited to one;
@@ -32,6 +40,16 @@ convert -seed 1 -size 1920x1080 plasma:fractal -depth 8 "$work/plasma.png"
 convert rose: -resize '1920x1080!' -depth 8 "$work/rose.png"
 convert rose: -resize '512x512!' -depth 8 "$work/rose512.png"
 convert rose: -resize '320x240!' -depth 8 "$work/rose320.png"
+pictures="rose320 rose512 rose plasma"
+for photo in \
+  "board=$(ls /root/.rustup/toolchains/*/share/doc/rust/html/embedded-book/assets/f3.jpg 2>/dev/null | head -1)" \
+  "sky=/usr/lib/google-cloud-sdk/platform/google_appengine/google/appengine/tools/java/jetty12/jetty-home/modules/demo.d/root/images/jetty-pic.png" \
+  ${PHOTOS:-}; do
+  name=${photo%%=*} file=${photo#*=}
+  [ -f "$file" ] || continue
+  convert "$file" -alpha off -depth 8 "$work/$name.png"
+  pictures+=" $name"
+done
 
 # name | dither | command (SRC and OUT are replaced; OUT ends in .gif, or in
 # .png for pngquant)
@@ -54,7 +72,7 @@ echo "ImageMagick: $(convert -version | head -1 | sed 's/^Version: //'), $thread
 echo "$ROUNDS rounds, median wall time of the whole command"
 echo
 printf '%-8s %-22s %-16s %8s %9s %11s\n' picture command dither "PSNR dB" "time s" "IM/this"
-for picture in rose320 rose512 rose plasma; do
+for picture in $pictures; do
   src="$work/$picture.png"
   declare -A times=()
   for ((round = 0; round < ROUNDS; ++round)); do

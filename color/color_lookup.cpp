@@ -3,19 +3,13 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "color/cell_candidates.h"
+
 namespace animgraph {
 
 namespace {
 
 constexpr int kCellCount = 32 * 32 * 32;
-// Distance of a component value to a cell side [low, low + 7]: to its
-// nearest point, and to its farthest end.
-std::int16_t Outside(std::int16_t value, std::int16_t low) {
-  return static_cast<std::int16_t>(std::max(0, std::max(low - value, value - (low + 7))));
-}
-std::int16_t Farthest(std::int16_t value, std::int16_t low) {
-  return static_cast<std::int16_t>(std::max(value - low, low + 7 - value));
-}
 
 }  // namespace
 
@@ -34,52 +28,57 @@ std::uint8_t TFastColorLookup::Resolve(std::uint8_t red, std::uint8_t green, std
   const int cell = CellOf(red, green, blue);
   std::int32_t slot = FCells[static_cast<std::size_t>(cell)];
   if (slot == kOpen) slot = FCells[static_cast<std::size_t>(cell)] = FillCell(cell);
-  return slot >= 0 ? static_cast<std::uint8_t>(slot) : SearchList(~slot, red, green, blue);
+  return slot >= 0 ? static_cast<std::uint8_t>(slot) : SearchList(slot, red, green, blue);
 }
 
-// An entry can be nearest to some color of the cell only when its distance to
-// the cell is at most the smallest distance any entry has to the cell's
-// farthest corner: that one entry is at least as near everywhere. Every
-// entry that ties for nearest anywhere in the cell passes too, so the list
-// keeps the lowest-index answer.
+// The entries NearEnough to the cell (every entry that is nearest or ties
+// anywhere in it passes, so the list keeps the lowest-index answer), thinned
+// by KeepUnbeaten: a cell left with one entry answers from the table alone.
 std::int32_t TFastColorLookup::FillCell(int cell) {
   const int count = FColorCount;
   if (count == 0) return 0;  // never asked: ColorCount 0 is unusable
-  // Plain loops over the components in separate arrays, which the compiler
-  // turns into vector code: a photo dithered on 256 entries fills thousands
-  // of cells.
-  const std::int16_t lowRed = static_cast<std::int16_t>((cell & 31) << 3);
-  const std::int16_t lowGreen = static_cast<std::int16_t>(((cell >> 5) & 31) << 3);
-  const std::int16_t lowBlue = static_cast<std::int16_t>((cell >> 10) << 3);
-  std::int16_t nearest[kMaxPaletteEntries], farthest[kMaxPaletteEntries];
-  for (int i = 0; i < kMaxPaletteEntries; ++i) {
-    nearest[i] = static_cast<std::int16_t>(Outside(FReds[i], lowRed) + Outside(FGreens[i], lowGreen) +
-                                           Outside(FBlues[i], lowBlue));
-    farthest[i] = static_cast<std::int16_t>(Farthest(FReds[i], lowRed) + Farthest(FGreens[i], lowGreen) +
-                                            Farthest(FBlues[i], lowBlue));
+  const std::int16_t low[3] = {static_cast<std::int16_t>((cell & 31) << 3),
+                               static_cast<std::int16_t>(((cell >> 5) & 31) << 3),
+                               static_cast<std::int16_t>((cell >> 10) << 3)};
+  const std::int16_t* const components[3] = {FReds, FGreens, FBlues};
+  auto absolute = [](std::int16_t t, std::int16_t v) { return static_cast<std::int16_t>(Difference(t, v)); };
+  // Only the entries that may be nearest in the cell's block of 4 x 4 x 4
+  // cells can be nearest in the cell: that block's list, made once, spares
+  // each of its cells a pass over the whole palette (a photo dithered on 256
+  // entries fills thousands of cells).
+  std::int16_t central[kMaxPaletteEntries];
+  const int block = ((cell >> 12) << 6) | (((cell >> 7) & 7) << 3) | ((cell >> 2) & 7);
+  std::vector<std::uint8_t>& near = FBlocks[static_cast<std::size_t>(block)];
+  if (near.empty()) {
+    const std::int16_t blockLow[3] = {static_cast<std::int16_t>((cell & 0x1C) << 3),
+                                      static_cast<std::int16_t>((cell & 0x380) >> 2),
+                                      static_cast<std::int16_t>((cell & 0x7000) >> 7)};
+    std::uint8_t all[kMaxPaletteEntries], passed[kMaxPaletteEntries];
+    for (int i = 0; i < count; ++i) all[i] = static_cast<std::uint8_t>(i);
+    near.assign(passed, passed + NearEnough(components, blockLow, std::int16_t{31}, all, count, central, passed,
+                                            absolute));
   }
-  std::int16_t bound = 0x7FFF;
-  for (int i = 0; i < count; ++i) bound = std::min(bound, farthest[i]);
+  std::uint8_t candidates[kMaxPaletteEntries];
+  const int candidateCount = NearEnough(components, low, std::int16_t{7}, near.data(), static_cast<int>(near.size()),
+                                        central, candidates, absolute);
   std::uint8_t kept[kMaxPaletteEntries];
-  int keptCount = 0;
-  for (int i = 0; i < count; ++i)
-    if (nearest[i] <= bound) kept[keptCount++] = static_cast<std::uint8_t>(i);
+  const int keptCount =
+      KeepUnbeaten(components, low, std::int16_t{7}, candidates, candidateCount, central, kept, absolute);
   if (keptCount == 1) return kept[0];
 
-  const auto offset = static_cast<std::int32_t>(FLists.size());
+  const auto offset = static_cast<std::uint32_t>(FLists.size());  // a multiple of kBlockBytes
   const int blocks = (keptCount + kLane - 1) / kLane;
-  FLists.push_back(static_cast<std::int16_t>(blocks));
-  FLists.resize(FLists.size() + static_cast<std::size_t>(4 * kLane * blocks), kPadding);
-  std::int16_t* list = &FLists[static_cast<std::size_t>(offset) + 1];
-  for (int at = 0; at < keptCount; ++at) {
-    const int i = kept[at];
-    std::int16_t* block = list + 4 * kLane * (at / kLane) + at % kLane;
-    block[0] = FReds[i];
-    block[kLane] = FGreens[i];
-    block[2 * kLane] = FBlues[i];
-    block[3 * kLane] = static_cast<std::int16_t>(i);
+  FLists.resize(FLists.size() + static_cast<std::size_t>(kBlockBytes * blocks));
+  std::uint8_t* list = &FLists[offset];
+  for (int at = 0; at < blocks * kLane; ++at) {
+    const int i = kept[at < keptCount ? at : 0];
+    std::uint8_t* block = list + kBlockBytes * (at / kLane) + at % kLane;
+    block[0] = static_cast<std::uint8_t>(FReds[i]);
+    block[kLane] = static_cast<std::uint8_t>(FGreens[i]);
+    block[2 * kLane] = static_cast<std::uint8_t>(FBlues[i]);
+    block[3 * kLane] = static_cast<std::uint8_t>(i);
   }
-  return ~offset;
+  return ~static_cast<std::int32_t>(offset | static_cast<std::uint32_t>(blocks - 1));
 }
 
 TSlowColorLookup::TSlowColorLookup(const TPalette* palette) : TColorLookup(palette), FSourcePalette(palette) {

@@ -39,6 +39,15 @@ class TColorLookup : public TObject {
   std::int32_t ColorCount() const { return FColorCount; }
 
  protected:
+  // Writes e's color to r, g, b and answers index.
+  static std::uint8_t Answer(const TPaletteEntry& e, std::uint8_t index, std::uint8_t& r, std::uint8_t& g,
+                             std::uint8_t& b) {
+    r = e.peRed;
+    g = e.peGreen;
+    b = e.peBlue;
+    return index;
+  }
+
   std::int32_t FColorCount = 0;
 };
 
@@ -64,13 +73,10 @@ class TFastColorLookup final : public TColorLookup {
   std::uint8_t MatchColor(std::uint8_t red, std::uint8_t green, std::uint8_t blue, std::uint8_t& r,
                           std::uint8_t& g, std::uint8_t& b) override {
     const std::int32_t slot = FCells[static_cast<std::size_t>(CellOf(red, green, blue))];
-    const std::uint8_t index =
-        static_cast<std::uint32_t>(slot) < 256 ? static_cast<std::uint8_t>(slot) : Resolve(red, green, blue);
-    const TPaletteEntry& e = FPaletteCopy[index];
-    r = e.peRed;
-    g = e.peGreen;
-    b = e.peBlue;
-    return index;
+    const std::uint8_t index = static_cast<std::uint32_t>(slot) < 256 ? static_cast<std::uint8_t>(slot)
+                               : slot < 0                             ? SearchList(slot, red, green, blue)
+                                                                      : Resolve(red, green, blue);
+    return Answer(FPaletteCopy[index], index, r, g, b);
   }
 
   // Blue in the high five bits, red in the low five.
@@ -85,38 +91,45 @@ class TFastColorLookup final : public TColorLookup {
   std::uint8_t Resolve(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
   std::int32_t FillCell(int cell);
 
-  // A list in FLists is blocks of kLane entries: a block of reds, one of
-  // greens, one of blues, one of indices, then the next four; entries run in
-  // ascending index order and the last block is padded with colors far
-  // outside the cube. A head before the blocks holds their count. Whole
-  // blocks keep the distances in vector registers.
+  // A list in FLists is whole blocks of kLane entries, each 32 bytes: the
+  // entries' reds, greens, blues and indices, in ascending index order; the
+  // last block is padded with copies of the list's first entry, which tie
+  // with it and so never win. A list starts at a multiple of 32 bytes, and a
+  // cell's slot holds ~(offset | blocks - 1). Bytes keep the lists of a
+  // photo's thousands of cells small enough to stay in cache; whole blocks
+  // keep the distances in vector registers.
   static constexpr int kLane = 8;
-  static constexpr std::int16_t kPadding = 2000;  // 3 * (2000 - 0) still fits 16 bits
+  static constexpr int kBlockBytes = 4 * kLane;
+  static constexpr int kMaxBlocks = kMaxPaletteEntries / kLane;  // 32: fits the five low bits
 
-  std::uint8_t SearchList(std::int32_t offset, std::uint8_t red, std::uint8_t green, std::uint8_t blue) const {
-    const std::int16_t* list = &FLists[static_cast<std::size_t>(offset)];
-    const int blocks = list[0];
-    ++list;
+  std::uint8_t SearchList(std::int32_t slot, std::uint8_t red, std::uint8_t green, std::uint8_t blue) const {
+    const auto code = static_cast<std::uint32_t>(~slot);
+    const std::uint8_t* list = &FLists[code & ~std::uint32_t{kBlockBytes - 1}];
+    const int blocks = static_cast<int>(code & (kBlockBytes - 1)) + 1;
     int best = 0x7FFF;
     int bestAt = 0;
 #if defined(__SSE2__)
     const __m128i r = _mm_set1_epi16(red), g = _mm_set1_epi16(green), b = _mm_set1_epi16(blue);
-    for (int k = 0; k < blocks; ++k, list += 4 * kLane) {
+    // Each lane's key is its distance times 8 plus the lane (at most
+    // 765 * 8 + 7): the least key names the nearest entry of the block and,
+    // on a tie, the earliest lane.
+    const __m128i lanes = _mm_set_epi16(7, 6, 5, 4, 3, 2, 1, 0);
+    for (int k = 0; k < blocks; ++k, list += kBlockBytes) {
       const __m128i distance = _mm_add_epi16(
           _mm_add_epi16(AbsoluteDifference(Load(list), r), AbsoluteDifference(Load(list + kLane), g)),
           AbsoluteDifference(Load(list + 2 * kLane), b));
-      __m128i least = _mm_min_epi16(distance, _mm_shuffle_epi32(distance, _MM_SHUFFLE(1, 0, 3, 2)));
+      const __m128i key = _mm_or_si128(_mm_slli_epi16(distance, 3), lanes);
+      __m128i least = _mm_min_epi16(key, _mm_shuffle_epi32(key, _MM_SHUFFLE(1, 0, 3, 2)));
       least = _mm_min_epi16(least, _mm_shuffle_epi32(least, _MM_SHUFFLE(2, 3, 0, 1)));
       least = _mm_min_epi16(least, _mm_shufflelo_epi16(least, _MM_SHUFFLE(2, 3, 0, 1)));
-      const int value = static_cast<std::int16_t>(_mm_cvtsi128_si32(least));
-      if (value < best) {  // strictly: an earlier block holds the lower indices
-        best = value;
-        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(distance, _mm_set1_epi16(static_cast<short>(value))));
-        bestAt = list[3 * kLane + __builtin_ctz(static_cast<unsigned>(mask)) / 2];
+      const int value = _mm_cvtsi128_si32(least) & 0xFFFF;
+      if ((value >> 3) < best) {  // strictly: an earlier block holds the lower indices
+        best = value >> 3;
+        bestAt = list[3 * kLane + (value & 7)];
       }
     }
 #else
-    for (int k = 0; k < blocks; ++k, list += 4 * kLane) {
+    for (int k = 0; k < blocks; ++k, list += kBlockBytes) {
       for (int i = 0; i < kLane; ++i) {
         const int distance =
             Difference(list[i], red) + Difference(list[kLane + i], green) + Difference(list[2 * kLane + i], blue);
@@ -130,7 +143,10 @@ class TFastColorLookup final : public TColorLookup {
     return static_cast<std::uint8_t>(bestAt);
   }
 #if defined(__SSE2__)
-  static __m128i Load(const std::int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+  // Eight bytes widened to eight 16-bit lanes.
+  static __m128i Load(const std::uint8_t* p) {
+    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+  }
   static __m128i AbsoluteDifference(__m128i a, __m128i b) {
     const __m128i d = _mm_sub_epi16(a, b);
     return _mm_max_epi16(d, _mm_sub_epi16(_mm_setzero_si128(), d));
@@ -141,7 +157,8 @@ class TFastColorLookup final : public TColorLookup {
   std::vector<TPaletteEntry> FPaletteCopy;  // 256 entries, the first ColorCount meaningful
   std::int16_t FReds[kMaxPaletteEntries], FGreens[kMaxPaletteEntries], FBlues[kMaxPaletteEntries];  // of FPaletteCopy
   std::vector<std::int32_t> FCells;         // 32768 cells
-  std::vector<std::int16_t> FLists;         // the slots' lists, made as cells are first asked
+  std::vector<std::uint8_t> FLists;         // the slots' lists, made as cells are first asked
+  std::vector<std::vector<std::uint8_t>> FBlocks = std::vector<std::vector<std::uint8_t>>(512);  // per 4 x 4 x 4 cells
 };
 
 // Asks the palette's nearest-entry search on every call; no cache.

@@ -6,6 +6,7 @@
 #include "color/dib.h"
 #include "color/dither.h"
 #include "color/palettes.h"
+#include "color/square_lookup.h"
 #include "color/variance_cut.h"
 #include "errors/error.h"
 #include "errors/messages.h"
@@ -63,8 +64,10 @@ std::unique_ptr<TColorLookup> MakeReductionLookup(TReductionMethod method, const
     case rdMonochrome: return std::make_unique<TMonochromeLookup>(palette);
     case rdGrayScale: return std::make_unique<TGrayScaleLookup>(palette);
     case rdWebCube: return std::make_unique<TNetscapeColorLookup>(palette);
-    case rdOctree:
-    case rdHighQuality: return std::make_unique<TFastColorLookup>(palette);
+    case rdOctree: return std::make_unique<TFastColorLookup>(palette);
+    // Its palette is fitted to the least squared error: the nearest entry by
+    // the same measure serves it best, dithered above all.
+    case rdHighQuality: return std::make_unique<TSquareDistanceLookup>(palette);
     default: return nullptr;
   }
 }

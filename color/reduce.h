@@ -26,7 +26,8 @@ inline constexpr int kMaxReductionBits = 8;
 //   no palette or one without entries) or a dither kind above dtBurkes gives
 //   an empty bitmap and no error (1 bit per pixel when source has more than
 //   500000 pixels).
-// - rdHighQuality: a palette of least variance for source (color/variance_cut.h).
+// - rdHighQuality: a palette of least variance for source (color/variance_cut.h),
+//   each pixel matched to its nearest entry by squared distance.
 // reductionBits is read by rdOctree and rdHighQuality only (1 << reductionBits colors, less
 // spareEntries so that a caller can add entries of its own, at least 1); there,
 // a value outside 0..8 raises GIFException before anything is touched. customPalette is

@@ -13,12 +13,21 @@ namespace {
 
 constexpr int kFineLevels = 64;  // per component, for the means the entries move to
 constexpr int kSide = 33;        // 32 levels and a zero plane in front, for the cuts
-constexpr int kRefineRounds = 4;
+constexpr int kRefineRounds = 8;
 
-// The colors of a fine cell: how many pixels and their sums.
+// The colors of a fine cell: how many pixels and their sums. 32-bit sums
+// hold any picture of up to 2^32 / 255 pixels and halve the table a
+// picture's histogram touches.
+template <typename Sum>
 struct TFineCell {
-  std::uint64_t Count = 0;
-  std::uint64_t Red = 0, Green = 0, Blue = 0;
+  Sum Count = 0;
+  Sum Red = 0, Green = 0, Blue = 0;
+};
+constexpr long long kMostPixelsFor32Bits = 0xFFFFFFFFLL / 255;
+
+// An occupied fine cell at its mean: a point the entries serve.
+struct TPoint {
+  double Red, Green, Blue, Weight;
 };
 
 // Cumulative moments over the 33^3 grid: pixel counts, component sums and
@@ -107,18 +116,15 @@ bool Cut(TBox& box, TBox& other, const TMoments& m) {
   return true;
 }
 
-}  // namespace
-
-TPaletteHandle VarianceCutPalette(TDIB& reader, int colors) {
-  colors = std::clamp(colors, 1, kMaxPaletteEntries);
-  const int width = reader.TargetBitmap().GetWidth();
-  const int height = reader.TargetBitmap().GetHeight();
-
-  std::vector<TFineCell> fine(std::size_t{kFineLevels} * kFineLevels * kFineLevels);
+// The histogram of the picture on the fine grid, as points; adds each point
+// to the moments at its cut-grid cell.
+template <typename Sum>
+std::vector<TPoint> FinePoints(TDIB& reader, int width, int height, TMoments& m) {
+  std::vector<TFineCell<Sum>> fine(std::size_t{kFineLevels} * kFineLevels * kFineLevels);
   for (int y = 0; y < height; ++y) {
     const std::uint8_t* row = reader.RowPointer(y);
     for (int x = 0; x < width; ++x, row += 3) {  // blue, green, red
-      TFineCell& cell = fine[(static_cast<std::size_t>(row[2] >> 2) << 12) | (static_cast<std::size_t>(row[1] >> 2) << 6) |
+      TFineCell<Sum>& cell = fine[(static_cast<std::size_t>(row[2] >> 2) << 12) | (static_cast<std::size_t>(row[1] >> 2) << 6) |
                              static_cast<std::size_t>(row[0] >> 2)];
       ++cell.Count;
       cell.Red += row[2];
@@ -127,14 +133,9 @@ TPaletteHandle VarianceCutPalette(TDIB& reader, int colors) {
     }
   }
 
-  // The occupied fine cells at their means: the points the entries serve.
-  struct TPoint {
-    double Red, Green, Blue, Weight;
-  };
   std::vector<TPoint> points;
-  TMoments m;
   for (std::size_t i = 0; i < fine.size(); ++i) {
-    const TFineCell& cell = fine[i];
+    const TFineCell<Sum>& cell = fine[i];
     if (cell.Count == 0) continue;
     const double n = static_cast<double>(cell.Count);
     const TPoint p{static_cast<double>(cell.Red) / n, static_cast<double>(cell.Green) / n,
@@ -148,7 +149,20 @@ TPaletteHandle VarianceCutPalette(TDIB& reader, int colors) {
     m.Blue[at] += n * p.Blue;
     m.Squares[at] += n * (p.Red * p.Red + p.Green * p.Green + p.Blue * p.Blue);
   }
-  fine = std::vector<TFineCell>();
+  return points;
+}
+
+}  // namespace
+
+TPaletteHandle VarianceCutPalette(TDIB& reader, int colors) {
+  colors = std::clamp(colors, 1, kMaxPaletteEntries);
+  const int width = reader.TargetBitmap().GetWidth();
+  const int height = reader.TargetBitmap().GetHeight();
+
+  TMoments m;
+  const std::vector<TPoint> points = static_cast<long long>(width) * height <= kMostPixelsFor32Bits
+                                         ? FinePoints<std::uint32_t>(reader, width, height, m)
+                                         : FinePoints<std::uint64_t>(reader, width, height, m);
   if (points.empty()) return std::make_unique<TPalette>(std::vector<TPaletteEntry>(1));
 
   // Sums from the origin, one axis at a time.
@@ -192,21 +206,54 @@ TPaletteHandle VarianceCutPalette(TDIB& reader, int colors) {
   }
 
   // Each entry to the mean of the points nearest to it (squared distance,
-  // as the error is counted), a few rounds.
+  // as the error is counted), a few rounds. The search of a point's nearest
+  // entry starts from the one it had in the round before and walks the
+  // entries in order of green both ways, stopping where the green difference
+  // alone is past the best: the same answers as a full search (the lowest
+  // entry on ties), at a fraction of its cost on a picture of many colors.
   std::vector<std::array<double, 4>> sums(centers.size());
+  std::vector<std::size_t> order(centers.size()), rank(centers.size());
+  std::vector<double> sortedRed(centers.size()), sortedGreen(centers.size()), sortedBlue(centers.size());
+  std::vector<std::size_t> previous(points.size(), 0);
   for (int round = 0; round < kRefineRounds; ++round) {
     std::fill(sums.begin(), sums.end(), std::array<double, 4>{0, 0, 0, 0});
-    for (const TPoint& p : points) {
-      std::size_t best = 0;
-      double bestDistance = 1e30;
-      for (std::size_t k = 0; k < centers.size(); ++k) {
-        const double dr = p.Red - centers[k][0], dg = p.Green - centers[k][1], db = p.Blue - centers[k][2];
-        const double d = dr * dr + dg * dg + db * db;
-        if (d < bestDistance) {
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::sort(order.begin(), order.end(),
+              [&centers](std::size_t a, std::size_t b) { return centers[a][1] < centers[b][1]; });
+    for (std::size_t at = 0; at < order.size(); ++at) {
+      rank[order[at]] = at;
+      sortedRed[at] = centers[order[at]][0];
+      sortedGreen[at] = centers[order[at]][1];
+      sortedBlue[at] = centers[order[at]][2];
+    }
+    const std::size_t size = order.size();
+    for (std::size_t n = 0; n < points.size(); ++n) {
+      const TPoint& p = points[n];
+      auto distance = [&](std::size_t at) {
+        const double dr = p.Red - sortedRed[at], dg = p.Green - sortedGreen[at], db = p.Blue - sortedBlue[at];
+        return dr * dr + dg * dg + db * db;
+      };
+      const std::size_t start = rank[previous[n]];
+      std::size_t best = order[start];
+      double bestDistance = distance(start);
+      auto consider = [&](std::size_t at) {
+        const double d = distance(at);
+        if (d < bestDistance || (d == bestDistance && order[at] < best)) {
           bestDistance = d;
-          best = k;
+          best = order[at];
         }
+      };
+      for (std::size_t at = start + 1; at < size; ++at) {
+        const double dg = sortedGreen[at] - p.Green;
+        if (dg * dg > bestDistance) break;
+        consider(at);
       }
+      for (std::size_t at = start; at-- > 0;) {
+        const double dg = p.Green - sortedGreen[at];
+        if (dg * dg > bestDistance) break;
+        consider(at);
+      }
+      previous[n] = best;
       std::array<double, 4>& s = sums[best];
       s[0] += p.Weight * p.Red;
       s[1] += p.Weight * p.Green;

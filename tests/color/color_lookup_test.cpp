@@ -11,6 +11,8 @@
 
 #include "color/color_lookup.h"
 #include "color/palettes.h"
+#include "color/reduce.h"
+#include "color/square_lookup.h"
 #include "platform/graphics/palette.h"
 
 namespace animgraph {
@@ -140,57 +142,71 @@ TEST(FastColorLookup, EveryColorOfACellGetsItsOwnNearestEntry) {
 // A palette holding every gray maps each gray onto itself.
 TEST(FastColorLookup, FullGrayRampIsLossless) {
   const TPaletteHandle ramp = GrayRampPalette();
-  TFastColorLookup lookup(ramp.get());
-  for (int y = 0; y < 256; ++y) {
-    const Match m = Ask(lookup, y, y, y);
-    ASSERT_EQ(m.index, y);
-    ASSERT_EQ(m.r, y);
+  for (TColorLookupFactory make : {NewColorLookup<TFastColorLookup>, NewColorLookup<TSquareDistanceLookup>}) {
+    const std::unique_ptr<TColorLookup> lookup = make(ramp.get());
+    for (int y = 0; y < 256; ++y) {
+      const Match m = Ask(*lookup, y, y, y);
+      ASSERT_EQ(m.index, y) << lookup->ClassName();
+      ASSERT_EQ(m.r, y) << lookup->ClassName();
+    }
   }
 }
 
 // Against a plain search of the whole palette, ties to the lowest index, over
 // palettes dense and sparse, with the cells asked in a scattered order so
-// that the cache is exercised in every state.
+// that the cache is exercised in every state; for each cached lookup by its
+// own distance.
 TEST(FastColorLookup, AgreesWithAFullSearchEverywhere) {
-  std::uint32_t seed = 12345;
-  auto next = [&seed] {
-    seed = seed * 1664525u + 1013904223u;
-    return static_cast<int>(seed >> 24);
+  struct Lookup {
+    const char* name;
+    TColorLookupFactory make;
+    bool squares;
   };
+  const Lookup lookups[] = {{"absolute", NewColorLookup<TFastColorLookup>, false},
+                            {"squares", NewColorLookup<TSquareDistanceLookup>, true}};
   struct Case {
     const char* name;
     int count;
     int spread;  // entries drawn from 0..spread-1 per component: small spreads crowd the cells
   };
-  for (const Case& c : {Case{"256 crowded", 256, 40}, Case{"256 wide", 256, 256}, Case{"16 wide", 16, 256},
-                        Case{"64 with duplicates", 64, 4}}) {
-    std::vector<TPaletteEntry> entries;
-    for (int i = 0; i < c.count; ++i) {
-      entries.push_back({static_cast<std::uint8_t>(next() % c.spread), static_cast<std::uint8_t>(next() % c.spread),
-                         static_cast<std::uint8_t>(next() % c.spread), 0});
-    }
-    const TPalette palette = PaletteOf(entries);
-    TFastColorLookup lookup(&palette);
-    int failures = 0;
-    for (int n = 0; n < 200000 && failures < 5; ++n) {
-      const int red = next(), green = next(), blue = next();
-      int best = 0, bestDistance = 1 << 30;
+  for (const Lookup& l : lookups) {
+    std::uint32_t seed = 12345;
+    auto next = [&seed] {
+      seed = seed * 1664525u + 1013904223u;
+      return static_cast<int>(seed >> 24);
+    };
+    for (const Case& c : {Case{"256 crowded", 256, 40}, Case{"256 wide", 256, 256}, Case{"16 wide", 16, 256},
+                          Case{"64 with duplicates", 64, 4}}) {
+      std::vector<TPaletteEntry> entries;
       for (int i = 0; i < c.count; ++i) {
-        const TPaletteEntry& e = entries[static_cast<std::size_t>(i)];
-        const int d = std::abs(e.peRed - red) + std::abs(e.peGreen - green) + std::abs(e.peBlue - blue);
-        if (d < bestDistance) {
-          bestDistance = d;
-          best = i;
+        entries.push_back({static_cast<std::uint8_t>(next() % c.spread),
+                           static_cast<std::uint8_t>(next() % c.spread),
+                           static_cast<std::uint8_t>(next() % c.spread), 0});
+      }
+      const TPalette palette = PaletteOf(entries);
+      const std::unique_ptr<TColorLookup> lookup = l.make(&palette);
+      int failures = 0;
+      for (int n = 0; n < 200000 && failures < 5; ++n) {
+        const int red = next(), green = next(), blue = next();
+        int best = 0, bestDistance = 1 << 30;
+        for (int i = 0; i < c.count; ++i) {
+          const TPaletteEntry& e = entries[static_cast<std::size_t>(i)];
+          const int dr = e.peRed - red, dg = e.peGreen - green, db = e.peBlue - blue;
+          const int d = l.squares ? dr * dr + dg * dg + db * db : std::abs(dr) + std::abs(dg) + std::abs(db);
+          if (d < bestDistance) {
+            bestDistance = d;
+            best = i;
+          }
         }
+        const Match m = Ask(*lookup, red, green, blue);
+        if (m.index != best) {
+          ++failures;
+          ADD_FAILURE() << l.name << ", " << c.name << ": " << red << "," << green << "," << blue << " -> "
+                        << m.index << ", nearest " << best;
+        }
+        const TPaletteEntry& e = entries[static_cast<std::size_t>(m.index)];
+        EXPECT_TRUE(m.r == e.peRed && m.g == e.peGreen && m.b == e.peBlue);
       }
-      const Match m = Ask(lookup, red, green, blue);
-      if (m.index != best) {
-        ++failures;
-        ADD_FAILURE() << c.name << ": " << red << "," << green << "," << blue << " -> " << m.index << ", nearest "
-                      << best;
-      }
-      const TPaletteEntry& e = entries[static_cast<std::size_t>(m.index)];
-      EXPECT_TRUE(m.r == e.peRed && m.g == e.peGreen && m.b == e.peBlue);
     }
   }
 }
@@ -207,12 +223,27 @@ TEST(FastColorLookup, SearchBySumOfAbsoluteDifferencesLowestIndexOnTies) {
   EXPECT_EQ(Ask(tied, 8, 0, 0).index, 0);
 }
 
+// The high-quality method's lookup goes by squares, as its palette is
+// fitted; the octree's keeps the absolute differences.
+TEST(SquareDistanceLookup, SearchBySquaresLowestIndexOnTiesForTheQualityMethodOnly) {
+  const TPalette palette = PaletteOf({{0, 0, 0, 0}, {160, 100, 100, 0}, {130, 130, 130, 0}});
+  EXPECT_EQ(Ask(*MakeReductionLookup(rdHighQuality, &palette), 100, 100, 100).index, 2);
+  EXPECT_EQ(Ask(*MakeReductionLookup(rdOctree, &palette), 100, 100, 100).index, 1);
+
+  const TPalette tie = PaletteOf({{0, 0, 0, 0}, {16, 0, 0, 0}, {8, 8, 0, 0}});
+  TSquareDistanceLookup tied(&tie);
+  EXPECT_EQ(Ask(tied, 8, 0, 0).index, 0);  // 64 each
+  EXPECT_EQ(Ask(tied, 12, 4, 0).index, 1);  // 32 against 32 from entry 2
+}
+
 TEST(FastColorLookup, UnreadablePaletteGivesNoColors) {
   TFastColorLookup none(nullptr);
   EXPECT_EQ(none.ColorCount(), 0);
   const TPalette empty = PaletteOf({});
   TFastColorLookup noEntries(&empty);
   EXPECT_EQ(noEntries.ColorCount(), 0);
+  TSquareDistanceLookup noSquares(&empty);
+  EXPECT_EQ(noSquares.ColorCount(), 0);
 }
 
 TEST(SlowColorLookup, AsksThePaletteEveryTime) {
