@@ -7,6 +7,7 @@
 
 #include "platform/threads/thread.h"
 
+#include <linux/futex.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
@@ -30,42 +31,89 @@ std::atomic<std::thread::id> gGuiThread{std::this_thread::get_id()};
 
 // ---- synchronized calls ----
 
+// A caller's call, on the caller's stack. The caller sleeps on `state`
+// itself (a futex): the GUI thread wakes exactly that caller, and only when
+// it went to sleep.
 struct PendingCall {
   explicit PendingCall(const std::function<void()>& m) : method(m) {}
   const std::function<void()>& method;
   std::exception_ptr error;
-  std::atomic<bool> done{false};
+  std::atomic<int> state{0};  // kQueued, kCallerAsleep, kDone
 };
+constexpr int kQueued = 0;
+constexpr int kCallerAsleep = 1;
+constexpr int kDone = 2;
 
 // The one door to the GUI thread. The GUI thread sleeps on `arrived`; callers
-// sleep on `completed` until their call has run. `wakeups` counts the other
+// sleep on their own call until it has run. `wakeups` counts the other
 // reasons to wake the GUI thread (a message posted to it, a thread ending),
 // so that a waiter can tell a wake-up from a spurious return.
 struct SyncQueue {
   std::mutex lock;
   std::condition_variable arrived;
-  std::condition_variable completed;
   std::deque<PendingCall*> pending;
   std::atomic<std::size_t> pendingCount{0};  // pending.size(), readable without the lock
   std::uint64_t wakeups = 0;
+  // The GUI thread is serving calls or spinning for one, so a call queued
+  // now is likely to run within a spin: only then does its caller spin.
+  std::atomic<bool> guiAwake{false};
 };
 
-// Calls come in bursts (a painter paints, then reports the frame): both
-// sides look a few microseconds for the other before going to sleep, which
-// saves a sleep and a wake-up per call.
-constexpr auto kSpinTime = std::chrono::microseconds(50);
-
-template <class Ready>
-bool SpinFor(Ready ready) {
-  const auto until = std::chrono::steady_clock::now() + kSpinTime;
-  for (int i = 0;; ++i) {
-    if (ready()) return true;
-    if ((i & 15) == 15) {
-      if (std::chrono::steady_clock::now() >= until) return false;
-      std::this_thread::yield();
-    }
-  }
+void FutexWait(std::atomic<int>& word, int expected) {
+  static_assert(sizeof(std::atomic<int>) == sizeof(int), "a futex is a plain int");
+  (void)syscall(SYS_futex, reinterpret_cast<int*>(&word), FUTEX_WAIT_PRIVATE, expected, nullptr, nullptr, 0);
 }
+
+void FutexWake(std::atomic<int>& word) {
+  (void)syscall(SYS_futex, reinterpret_cast<int*>(&word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
+// Longer than the other side's work on a frame played flat out (rendering
+// a frame of a few hundred pixels square), short against a frame delay.
+constexpr auto kSpinWindow = std::chrono::microseconds(200);
+constexpr int kLongestSpinBackoff = 64;
+
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
+// A thread's record of how its recent spins went. After a spin that came to
+// nothing the next few waits go straight to sleep, twice as many each time
+// up to kLongestSpinBackoff: a painter waiting out its delays costs a spin
+// now and then, one playing flat out keeps spinning as long as it pays.
+struct SpinRecord {
+  int skip = 0;
+  int backoff = 1;
+};
+
+// Looks for ready() for up to kSpinWindow without a system call, unless
+// the record says to skip this one. Answers ready().
+template <class Ready>
+bool SpinFor(SpinRecord& record, Ready ready) {
+  if (record.skip > 0) {
+    --record.skip;
+    return ready();
+  }
+  const auto until = std::chrono::steady_clock::now() + kSpinWindow;
+  for (int i = 1;; ++i) {
+    if (ready()) {
+      record.backoff = 1;
+      return true;
+    }
+    CpuRelax();
+    if ((i & 63) == 0 && std::chrono::steady_clock::now() >= until) break;
+  }
+  record.backoff = std::min(record.backoff * 2, kLongestSpinBackoff);
+  record.skip = record.backoff;
+  return ready();
+}
+
+thread_local SpinRecord tGuiSpins;     // the GUI thread waiting for calls
+thread_local SpinRecord tCallerSpins;  // a caller waiting for its call to run
 
 // Never destroyed: a thread that frees itself may still pass through here
 // while the process runs its exit handlers.
@@ -104,10 +152,10 @@ bool RunPendingCalls(SyncQueue& q, std::unique_lock<std::mutex>& hold) {
     } catch (...) {
       call->error = std::current_exception();
     }
+    // The caller may return and destroy the call as soon as it sees kDone:
+    // only the word's address is used after that, by the wake.
+    if (call->state.exchange(kDone, std::memory_order_acq_rel) == kCallerAsleep) FutexWake(call->state);
     hold.lock();
-    // The caller may return and destroy the call as soon as it sees this.
-    call->done.store(true, std::memory_order_release);
-    q.completed.notify_all();
     ran = true;
   }
   return ran;
@@ -203,12 +251,19 @@ void SetGuiWakeHook(TWakeHook hook) { gWakeHook.store(hook, std::memory_order_re
 bool CheckSynchronize(int timeoutMs) {
   if (!IsGuiThread()) return false;
   SyncQueue& q = Sync();
-  if (timeoutMs > 0) SpinFor([&] { return q.pendingCount.load(std::memory_order_acquire) != 0; });
+  struct TAwake {
+    std::atomic<bool>& awake;
+    explicit TAwake(std::atomic<bool>& a) : awake(a) { awake.store(true, std::memory_order_relaxed); }
+    ~TAwake() { awake.store(false, std::memory_order_relaxed); }
+  } awake(q.guiAwake);
+  if (timeoutMs > 0) SpinFor(tGuiSpins, [&] { return q.pendingCount.load(std::memory_order_acquire) != 0; });
   std::unique_lock<std::mutex> hold(q.lock);
   if (q.pending.empty() && timeoutMs > 0) {
     const std::uint64_t seen = q.wakeups;
+    q.guiAwake.store(false, std::memory_order_relaxed);
     q.arrived.wait_for(hold, std::chrono::milliseconds(timeoutMs),
                        [&] { return !q.pending.empty() || q.wakeups != seen; });
+    q.guiAwake.store(true, std::memory_order_relaxed);
   }
   return RunPendingCalls(q, hold);
 }
@@ -220,17 +275,22 @@ void TThread::Synchronize(const std::function<void()>& method) {
   }
   PendingCall call(method);
   SyncQueue& q = Sync();
+  bool guiAwake;
   {
     std::lock_guard<std::mutex> hold(q.lock);
+    guiAwake = q.guiAwake.load(std::memory_order_relaxed);
     q.pending.push_back(&call);
     q.pendingCount = q.pending.size();
     q.arrived.notify_all();
   }
   CallWakeHook();
-  auto done = [&] { return call.done.load(std::memory_order_acquire); };
-  if (!SpinFor(done)) {
-    std::unique_lock<std::mutex> hold(q.lock);
-    q.completed.wait(hold, done);
+  // Sleeps until the GUI thread has run the call; it wakes this caller only
+  // when the caller said it went to sleep.
+  if (!(guiAwake && SpinFor(tCallerSpins, [&] { return call.state.load(std::memory_order_acquire) == kDone; }))) {
+    int expected = kQueued;
+    if (call.state.compare_exchange_strong(expected, kCallerAsleep, std::memory_order_acq_rel)) {
+      while (call.state.load(std::memory_order_acquire) != kDone) FutexWait(call.state, kCallerAsleep);
+    }
   }
   if (call.error) std::rethrow_exception(call.error);
 }
