@@ -8,6 +8,7 @@
 #include "platform/threads/thread.h"
 
 #include <linux/futex.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
@@ -90,22 +91,40 @@ struct SpinRecord {
   int backoff = 1;
 };
 
-// Looks for ready() for up to kSpinWindow without a system call, unless
-// the record says to skip this one. Answers ready().
+// Whether the process may run on one processor only (as its affinity was
+// when first asked): there the other side cannot run while this one spins,
+// so a spin gives the processor away instead.
+bool OnOneProcessor() {
+  static const bool one = [] {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) == 1;
+  }();
+  return one;
+}
+
+// Looks for ready() for up to kSpinWindow, without a system call where
+// there are several processors, unless the record says to skip this one.
+// Answers ready().
 template <class Ready>
 bool SpinFor(SpinRecord& record, Ready ready) {
   if (record.skip > 0) {
     --record.skip;
     return ready();
   }
+  const bool yield = OnOneProcessor();
   const auto until = std::chrono::steady_clock::now() + kSpinWindow;
   for (int i = 1;; ++i) {
     if (ready()) {
       record.backoff = 1;
       return true;
     }
-    CpuRelax();
-    if ((i & 63) == 0 && std::chrono::steady_clock::now() >= until) break;
+    if (yield) {
+      std::this_thread::yield();
+    } else {
+      CpuRelax();
+    }
+    if ((yield || (i & 63) == 0) && std::chrono::steady_clock::now() >= until) break;
   }
   record.backoff = std::min(record.backoff * 2, kLongestSpinBackoff);
   record.skip = record.backoff;
