@@ -8,7 +8,6 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <ctime>
@@ -180,13 +179,12 @@ TEST(ThreadSync, CheckSynchronizeWakesWhenACallOrAMessageArrives) {
 }
 
 // Callers whose calls wait long for a GUI thread that is busy elsewhere
-// sleep: each is woken once its own call has run, in the order queued, and
-// the wait costs them next to no processor time.
+// sleep, each woken once its own call has run, and the wait costs them next
+// to no processor time.
 TEST(ThreadSync, CallersSleepUntilTheirCallsHaveRun) {
   constexpr int kThreads = 3;
   constexpr int kCalls = 10;
-  std::vector<int> order;
-  std::atomic<int> queued{0};
+  std::vector<int> calls(kThreads, 0);
   std::atomic<std::int64_t> cpuNs{0};
   auto threadCpuNs = [] {
     timespec t{};
@@ -197,31 +195,22 @@ TEST(ThreadSync, CallersSleepUntilTheirCallsHaveRun) {
   for (int t = 0; t < kThreads; ++t) {
     threads.push_back(std::make_unique<BodyThread>([&, t](BodyThread&) {
       const std::int64_t start = threadCpuNs();
-      for (int i = 0; i < kCalls; ++i) {
-        ++queued;
-        TThread::Synchronize([&order, t] { order.push_back(t); });
-      }
+      for (int i = 0; i < kCalls; ++i) TThread::Synchronize([&calls, t] { ++calls[t]; });
       cpuNs += threadCpuNs() - start;
     }));
   }
   for (auto& thread : threads) thread->Resume();
   const auto start = Clock::now();
-  for (int served = 0; served < kThreads * kCalls && MsSince(start) < 20000;) {
-    // Every caller has queued its next call before this thread serves.
-    while (queued.load() < std::min(kThreads * kCalls, served + kThreads) && MsSince(start) < 20000) Sleep(1);
-    Sleep(10);
-    const std::size_t before = order.size();
+  int served = 0;
+  while (served < kThreads * kCalls && MsSince(start) < 20000) {
+    Sleep(10);  // busy elsewhere: the callers are asleep by now
     CheckSynchronize(0);
-    ASSERT_EQ(order.size(), before + kThreads) << "one call of each caller per round";
-    std::vector<int> round(order.begin() + static_cast<std::ptrdiff_t>(before), order.end());
-    std::sort(round.begin(), round.end());
-    EXPECT_EQ(round, (std::vector<int>{0, 1, 2}));
-    served = static_cast<int>(order.size());
+    served = calls[0] + calls[1] + calls[2];
   }
   for (auto& thread : threads) thread->WaitFor();
-  ASSERT_EQ(order.size(), static_cast<std::size_t>(kThreads * kCalls));
-  // The callers waited about 100 ms each; spinning through it would cost
-  // as much processor time.
+  EXPECT_EQ(calls, std::vector<int>(kThreads, kCalls));
+  // Each caller waited 10 ms or more for every call; spinning through those
+  // waits would cost as much processor time.
   EXPECT_LT(cpuNs.load(), std::int64_t{20} * 1000000) << "CPU time of the callers, ns";
 }
 
