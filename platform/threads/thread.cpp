@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <deque>
+#include <limits>
 #include <unordered_map>
 #include <utility>
 
@@ -58,6 +59,12 @@ struct SyncQueue {
   // The GUI thread is serving calls or spinning for one, so a call queued
   // now is likely to run within a spin: only then does its caller spin.
   std::atomic<bool> guiAwake{false};
+  // When the GUI thread last finished serving a call, and how long after
+  // that the next call came (steady clock, ns): the GUI thread spins for a
+  // call only while calls follow each other that closely, as from a painter
+  // playing flat out. A call coming later finds the GUI thread asleep.
+  std::atomic<std::int64_t> servedNs{0};
+  std::atomic<std::int64_t> callGapNs{std::numeric_limits<std::int64_t>::max()};
 };
 
 void FutexWait(std::atomic<int>& word, int expected) {
@@ -72,6 +79,7 @@ void FutexWake(std::atomic<int>& word) {
 // Longer than the other side's work on a frame played flat out (rendering
 // a frame of a few hundred pixels square), short against a frame delay.
 constexpr auto kSpinWindow = std::chrono::microseconds(200);
+constexpr std::int64_t kSpinWindowNs = std::chrono::duration_cast<std::chrono::nanoseconds>(kSpinWindow).count();
 constexpr int kLongestSpinBackoff = 64;
 
 inline void CpuRelax() {
@@ -82,10 +90,10 @@ inline void CpuRelax() {
 #endif
 }
 
-// A thread's record of how its recent spins went. After a spin that came to
-// nothing the next few waits go straight to sleep, twice as many each time
-// up to kLongestSpinBackoff: a painter waiting out its delays costs a spin
-// now and then, one playing flat out keeps spinning as long as it pays.
+// A caller's record of how its recent spins went. After a spin that came
+// to nothing the next few waits go straight to sleep, twice as many each
+// time up to kLongestSpinBackoff: a caller whose calls take long to run
+// (a large frame painted) costs a spin now and then.
 struct SpinRecord {
   int skip = 0;
   int backoff = 1;
@@ -131,8 +139,12 @@ bool SpinFor(SpinRecord& record, Ready ready) {
   return ready();
 }
 
-thread_local SpinRecord tGuiSpins;     // the GUI thread waiting for calls
-thread_local SpinRecord tCallerSpins;  // a caller waiting for its call to run
+thread_local SpinRecord tCallerSpins;
+
+std::int64_t NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 // Never destroyed: a thread that frees itself may still pass through here
 // while the process runs its exit handlers.
@@ -171,6 +183,7 @@ bool RunPendingCalls(SyncQueue& q, std::unique_lock<std::mutex>& hold) {
     } catch (...) {
       call->error = std::current_exception();
     }
+    q.servedNs.store(NowNs(), std::memory_order_relaxed);
     // The caller may return and destroy the call as soon as it sees kDone:
     // only the word's address is used after that, by the wake.
     if (call->state.exchange(kDone, std::memory_order_acq_rel) == kCallerAsleep) FutexWake(call->state);
@@ -275,7 +288,10 @@ bool CheckSynchronize(int timeoutMs) {
     explicit TAwake(std::atomic<bool>& a) : awake(a) { awake.store(true, std::memory_order_relaxed); }
     ~TAwake() { awake.store(false, std::memory_order_relaxed); }
   } awake(q.guiAwake);
-  if (timeoutMs > 0) SpinFor(tGuiSpins, [&] { return q.pendingCount.load(std::memory_order_acquire) != 0; });
+  if (timeoutMs > 0 && q.callGapNs.load(std::memory_order_relaxed) < kSpinWindowNs) {
+    SpinRecord always;
+    SpinFor(always, [&] { return q.pendingCount.load(std::memory_order_acquire) != 0; });
+  }
   std::unique_lock<std::mutex> hold(q.lock);
   if (q.pending.empty() && timeoutMs > 0) {
     const std::uint64_t seen = q.wakeups;
@@ -295,6 +311,7 @@ void TThread::Synchronize(const std::function<void()>& method) {
   PendingCall call(method);
   SyncQueue& q = Sync();
   bool guiAwake;
+  q.callGapNs.store(NowNs() - q.servedNs.load(std::memory_order_relaxed), std::memory_order_relaxed);
   {
     std::lock_guard<std::mutex> hold(q.lock);
     guiAwake = q.guiAwake.load(std::memory_order_relaxed);
