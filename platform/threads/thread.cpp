@@ -112,31 +112,36 @@ bool OnOneProcessor() {
 }
 
 // Looks for ready() for up to kSpinWindow, without a system call where
-// there are several processors, unless the record says to skip this one.
-// Answers ready().
+// there are several processors. Answers ready().
+template <class Ready>
+bool Spin(Ready ready) {
+  const bool yield = OnOneProcessor();
+  const auto until = std::chrono::steady_clock::now() + kSpinWindow;
+  for (int i = 1;; ++i) {
+    if (ready()) return true;
+    if (yield) {
+      std::this_thread::yield();
+    } else {
+      CpuRelax();
+    }
+    if ((yield || (i & 63) == 0) && std::chrono::steady_clock::now() >= until) return ready();
+  }
+}
+
+// Spin, unless the record says to skip this one; the record learns from it.
 template <class Ready>
 bool SpinFor(SpinRecord& record, Ready ready) {
   if (record.skip > 0) {
     --record.skip;
     return ready();
   }
-  const bool yield = OnOneProcessor();
-  const auto until = std::chrono::steady_clock::now() + kSpinWindow;
-  for (int i = 1;; ++i) {
-    if (ready()) {
-      record.backoff = 1;
-      return true;
-    }
-    if (yield) {
-      std::this_thread::yield();
-    } else {
-      CpuRelax();
-    }
-    if ((yield || (i & 63) == 0) && std::chrono::steady_clock::now() >= until) break;
+  if (Spin(ready)) {
+    record.backoff = 1;
+    return true;
   }
   record.backoff = std::min(record.backoff * 2, kLongestSpinBackoff);
   record.skip = record.backoff;
-  return ready();
+  return false;
 }
 
 thread_local SpinRecord tCallerSpins;
@@ -283,15 +288,15 @@ void SetGuiWakeHook(TWakeHook hook) { gWakeHook.store(hook, std::memory_order_re
 bool CheckSynchronize(int timeoutMs) {
   if (!IsGuiThread()) return false;
   SyncQueue& q = Sync();
+  // Awake until this returns; a call served here may check for calls itself.
   struct TAwake {
     std::atomic<bool>& awake;
-    explicit TAwake(std::atomic<bool>& a) : awake(a) { awake.store(true, std::memory_order_relaxed); }
-    ~TAwake() { awake.store(false, std::memory_order_relaxed); }
+    const bool was;
+    explicit TAwake(std::atomic<bool>& a) : awake(a), was(a.exchange(true, std::memory_order_relaxed)) {}
+    ~TAwake() { awake.store(was, std::memory_order_relaxed); }
   } awake(q.guiAwake);
-  if (timeoutMs > 0 && q.callGapNs.load(std::memory_order_relaxed) < kSpinWindowNs) {
-    SpinRecord always;
-    SpinFor(always, [&] { return q.pendingCount.load(std::memory_order_acquire) != 0; });
-  }
+  if (timeoutMs > 0 && q.callGapNs.load(std::memory_order_relaxed) < kSpinWindowNs)
+    Spin([&] { return q.pendingCount.load(std::memory_order_acquire) != 0; });
   std::unique_lock<std::mutex> hold(q.lock);
   if (q.pending.empty() && timeoutMs > 0) {
     const std::uint64_t seen = q.wakeups;
