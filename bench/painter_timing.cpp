@@ -11,7 +11,9 @@
 //   3. how often the GUI loop (CheckSynchronize with a long timeout) woke,
 //      against the frames painted: it should wake on synchronized calls,
 //      not poll;
-//   4. the CPU time of the process over the wall time of a 3 s play.
+//   4. the CPU time of the process over the wall time of a 3 s play;
+//   5. the same over a 5 s play of 10 frames of 64x64 with delays of 8 units
+//      (96 ms), generated the same way: what a painter costs between frames.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -39,19 +41,22 @@ constexpr int kDelayMs = 3 * DelayUnitMs;
 constexpr int kStallFrame = 50;
 constexpr std::uint32_t kStallMs = 100;
 
-std::string DefaultFile() {
+// 64x64 frames of a rolled gradient, `frames` of them with `delay` units each.
+std::string GeneratedFile(const char* name, int frames, int delay) {
   const fs::path dir = fs::path(ANIMGRAPH_BINARY_DIR) / "bench-data";
-  const fs::path file = dir / "timing-64x64x100.gif";
+  const fs::path file = dir / name;
   if (fs::exists(file)) return file.string();
   fs::create_directories(dir);
   std::printf("generating %s\n", file.c_str());
   // -delay before the picture is read, so the picture and its clones carry it.
-  std::string command = "convert -delay 3 -size 64x64 gradient:'#ff4000-#0040ff' -colors 64";
-  for (int i = 1; i < kFrames; ++i) command += " \\( -clone 0 -roll +" + std::to_string(i % 64) + "+0 \\)";
+  std::string command = "convert -delay " + std::to_string(delay) + " -size 64x64 gradient:'#ff4000-#0040ff' -colors 64";
+  for (int i = 1; i < frames; ++i) command += " \\( -clone 0 -roll +" + std::to_string(i % 64) + "+0 \\)";
   command += " '" + file.string() + "'";
   if (std::system(command.c_str()) != 0) std::fprintf(stderr, "animgraph_painter_timing: ImageMagick failed\n");
   return file.string();
 }
+
+std::string DefaultFile() { return GeneratedFile("timing-64x64x100.gif", kFrames, 3); }
 
 struct Play {
   std::vector<std::uint32_t> stamps;  // TimeGetTime at each OnFramePainted
@@ -160,6 +165,17 @@ int main(int argc, char** argv) {
     const double wall = static_cast<double>(TimeGetTime() - wallStart) / 1000.0;
     std::printf("4. 3 s play: %zu frames, CPU %.3f s over %.3f s wall = %.2f%% of a core (goal < 2%%)\n",
                 threeSeconds.stamps.size(), cpu, wall, wall > 0 ? 100.0 * cpu / wall : 0.0);
+
+    // 5. CPU use between frames 96 ms apart.
+    TAnimgraph slow;
+    slow.LoadFromFile(GeneratedFile("timing-64x64x10-96ms.gif", 10, 8));
+    const double slowCpuStart = CpuSeconds();
+    const std::uint32_t slowWallStart = TimeGetTime();
+    Play slowPlay = PlayInto(slow, target, false, 5.0);
+    const double slowCpu = CpuSeconds() - slowCpuStart;
+    const double slowWall = static_cast<double>(TimeGetTime() - slowWallStart) / 1000.0;
+    std::printf("5. 5 s play, 96 ms delays: %zu frames, CPU %.4f s over %.3f s wall = %.2f%% of a core (goal < 2%%)\n",
+                slowPlay.stamps.size(), slowCpu, slowWall, slowWall > 0 ? 100.0 * slowCpu / slowWall : 0.0);
   } catch (const animgraph::Exception& e) {
     std::fprintf(stderr, "animgraph_painter_timing: %s: %s\n", file.c_str(), e.Message().c_str());
     return 1;

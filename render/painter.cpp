@@ -294,7 +294,9 @@ void TGIFPainter::RunOnGuiThread(void (TGIFPainter::*method)()) {
   }
   // Checked again on the GUI thread: a painter stopped while its call waited
   // neither paints nor delivers an event.
-  TThread::Synchronize([this, method] {
+  // Captured by reference: small enough for std::function to hold without
+  // an allocation per call.
+  TThread::Synchronize([this, &method] {
     if (Terminated()) return;
     TGuiCallScope inCall(FInGuiCall);
     (this->*method)();

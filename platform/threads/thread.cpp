@@ -7,6 +7,8 @@
 
 #include "platform/threads/thread.h"
 
+#include <linux/futex.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
@@ -15,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <deque>
+#include <limits>
 #include <unordered_map>
 #include <utility>
 
@@ -30,41 +33,122 @@ std::atomic<std::thread::id> gGuiThread{std::this_thread::get_id()};
 
 // ---- synchronized calls ----
 
+// A caller's call, on the caller's stack. The caller sleeps on `state`
+// itself (a futex): the GUI thread wakes exactly that caller, and only when
+// it went to sleep.
 struct PendingCall {
   explicit PendingCall(const std::function<void()>& m) : method(m) {}
   const std::function<void()>& method;
   std::exception_ptr error;
-  std::atomic<bool> done{false};
+  std::atomic<int> state{0};  // kQueued, kCallerAsleep, kDone
 };
+constexpr int kQueued = 0;
+constexpr int kCallerAsleep = 1;
+constexpr int kDone = 2;
 
 // The one door to the GUI thread. The GUI thread sleeps on `arrived`; callers
-// sleep on `completed` until their call has run. `wakeups` counts the other
+// sleep on their own call until it has run. `wakeups` counts the other
 // reasons to wake the GUI thread (a message posted to it, a thread ending),
 // so that a waiter can tell a wake-up from a spurious return.
 struct SyncQueue {
   std::mutex lock;
   std::condition_variable arrived;
-  std::condition_variable completed;
   std::deque<PendingCall*> pending;
   std::atomic<std::size_t> pendingCount{0};  // pending.size(), readable without the lock
   std::uint64_t wakeups = 0;
+  // The GUI thread is serving calls or spinning for one, so a call queued
+  // now is likely to run within a spin: only then does its caller spin.
+  std::atomic<bool> guiAwake{false};
+  // When the GUI thread last finished serving a call, and how long after
+  // that the next call came (steady clock, ns): the GUI thread spins for a
+  // call only while calls follow each other that closely, as from a painter
+  // playing flat out. A call coming later finds the GUI thread asleep.
+  std::atomic<std::int64_t> servedNs{0};
+  std::atomic<std::int64_t> callGapNs{std::numeric_limits<std::int64_t>::max()};
 };
 
-// Calls come in bursts (a painter paints, then reports the frame): both
-// sides look a few microseconds for the other before going to sleep, which
-// saves a sleep and a wake-up per call.
-constexpr auto kSpinTime = std::chrono::microseconds(50);
+void FutexWait(std::atomic<int>& word, int expected) {
+  static_assert(sizeof(std::atomic<int>) == sizeof(int), "a futex is a plain int");
+  (void)syscall(SYS_futex, reinterpret_cast<int*>(&word), FUTEX_WAIT_PRIVATE, expected, nullptr, nullptr, 0);
+}
 
+void FutexWake(std::atomic<int>& word) {
+  (void)syscall(SYS_futex, reinterpret_cast<int*>(&word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
+// Longer than the other side's work on a frame played flat out (rendering
+// a frame of a few hundred pixels square), short against a frame delay.
+constexpr auto kSpinWindow = std::chrono::microseconds(200);
+constexpr std::int64_t kSpinWindowNs = std::chrono::duration_cast<std::chrono::nanoseconds>(kSpinWindow).count();
+constexpr int kLongestSpinBackoff = 64;
+
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
+// A caller's record of how its recent spins went. After a spin that came
+// to nothing the next few waits go straight to sleep, twice as many each
+// time up to kLongestSpinBackoff: a caller whose calls take long to run
+// (a large frame painted) costs a spin now and then.
+struct SpinRecord {
+  int skip = 0;
+  int backoff = 1;
+};
+
+// Whether the process may run on one processor only (as its affinity was
+// when first asked): there the other side cannot run while this one spins,
+// so a spin gives the processor away instead.
+bool OnOneProcessor() {
+  static const bool one = [] {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) == 1;
+  }();
+  return one;
+}
+
+// Looks for ready() for up to kSpinWindow, without a system call where
+// there are several processors. Answers ready().
 template <class Ready>
-bool SpinFor(Ready ready) {
-  const auto until = std::chrono::steady_clock::now() + kSpinTime;
-  for (int i = 0;; ++i) {
+bool Spin(Ready ready) {
+  const bool yield = OnOneProcessor();
+  const auto until = std::chrono::steady_clock::now() + kSpinWindow;
+  for (int i = 1;; ++i) {
     if (ready()) return true;
-    if ((i & 15) == 15) {
-      if (std::chrono::steady_clock::now() >= until) return false;
+    if (yield) {
       std::this_thread::yield();
+    } else {
+      CpuRelax();
     }
+    if ((yield || (i & 63) == 0) && std::chrono::steady_clock::now() >= until) return ready();
   }
+}
+
+// Spin, unless the record says to skip this one; the record learns from it.
+template <class Ready>
+bool SpinFor(SpinRecord& record, Ready ready) {
+  if (record.skip > 0) {
+    --record.skip;
+    return ready();
+  }
+  if (Spin(ready)) {
+    record.backoff = 1;
+    return true;
+  }
+  record.backoff = std::min(record.backoff * 2, kLongestSpinBackoff);
+  record.skip = record.backoff;
+  return false;
+}
+
+thread_local SpinRecord tCallerSpins;
+
+std::int64_t NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 // Never destroyed: a thread that frees itself may still pass through here
@@ -104,10 +188,11 @@ bool RunPendingCalls(SyncQueue& q, std::unique_lock<std::mutex>& hold) {
     } catch (...) {
       call->error = std::current_exception();
     }
+    q.servedNs.store(NowNs(), std::memory_order_relaxed);
+    // The caller may return and destroy the call as soon as it sees kDone:
+    // only the word's address is used after that, by the wake.
+    if (call->state.exchange(kDone, std::memory_order_acq_rel) == kCallerAsleep) FutexWake(call->state);
     hold.lock();
-    // The caller may return and destroy the call as soon as it sees this.
-    call->done.store(true, std::memory_order_release);
-    q.completed.notify_all();
     ran = true;
   }
   return ran;
@@ -203,12 +288,22 @@ void SetGuiWakeHook(TWakeHook hook) { gWakeHook.store(hook, std::memory_order_re
 bool CheckSynchronize(int timeoutMs) {
   if (!IsGuiThread()) return false;
   SyncQueue& q = Sync();
-  if (timeoutMs > 0) SpinFor([&] { return q.pendingCount.load(std::memory_order_acquire) != 0; });
+  // Awake until this returns; a call served here may check for calls itself.
+  struct TAwake {
+    std::atomic<bool>& awake;
+    const bool was;
+    explicit TAwake(std::atomic<bool>& a) : awake(a), was(a.exchange(true, std::memory_order_relaxed)) {}
+    ~TAwake() { awake.store(was, std::memory_order_relaxed); }
+  } awake(q.guiAwake);
+  if (timeoutMs > 0 && q.callGapNs.load(std::memory_order_relaxed) < kSpinWindowNs)
+    Spin([&] { return q.pendingCount.load(std::memory_order_acquire) != 0; });
   std::unique_lock<std::mutex> hold(q.lock);
   if (q.pending.empty() && timeoutMs > 0) {
     const std::uint64_t seen = q.wakeups;
+    q.guiAwake.store(false, std::memory_order_relaxed);
     q.arrived.wait_for(hold, std::chrono::milliseconds(timeoutMs),
                        [&] { return !q.pending.empty() || q.wakeups != seen; });
+    q.guiAwake.store(true, std::memory_order_relaxed);
   }
   return RunPendingCalls(q, hold);
 }
@@ -220,17 +315,23 @@ void TThread::Synchronize(const std::function<void()>& method) {
   }
   PendingCall call(method);
   SyncQueue& q = Sync();
+  bool guiAwake;
+  q.callGapNs.store(NowNs() - q.servedNs.load(std::memory_order_relaxed), std::memory_order_relaxed);
   {
     std::lock_guard<std::mutex> hold(q.lock);
+    guiAwake = q.guiAwake.load(std::memory_order_relaxed);
     q.pending.push_back(&call);
     q.pendingCount = q.pending.size();
     q.arrived.notify_all();
   }
   CallWakeHook();
-  auto done = [&] { return call.done.load(std::memory_order_acquire); };
-  if (!SpinFor(done)) {
-    std::unique_lock<std::mutex> hold(q.lock);
-    q.completed.wait(hold, done);
+  // Sleeps until the GUI thread has run the call; it wakes this caller only
+  // when the caller said it went to sleep.
+  if (!(guiAwake && SpinFor(tCallerSpins, [&] { return call.state.load(std::memory_order_acquire) == kDone; }))) {
+    int expected = kQueued;
+    if (call.state.compare_exchange_strong(expected, kCallerAsleep, std::memory_order_acq_rel)) {
+      while (call.state.load(std::memory_order_acquire) != kDone) FutexWait(call.state, kCallerAsleep);
+    }
   }
   if (call.error) std::rethrow_exception(call.error);
 }

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -175,6 +176,42 @@ TEST(ThreadSync, CheckSynchronizeWakesWhenACallOrAMessageArrives) {
   TMsg message;
   ASSERT_TRUE(PeekMessage(message));
   EXPECT_EQ(message.Message, WM_USER + 1);
+}
+
+// Callers whose calls wait long for a GUI thread that is busy elsewhere
+// sleep, each woken once its own call has run, and the wait costs them next
+// to no processor time.
+TEST(ThreadSync, CallersSleepUntilTheirCallsHaveRun) {
+  constexpr int kThreads = 3;
+  constexpr int kCalls = 10;
+  std::vector<int> calls(kThreads, 0);
+  std::atomic<std::int64_t> cpuNs{0};
+  auto threadCpuNs = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
+  };
+  std::vector<std::unique_ptr<BodyThread>> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.push_back(std::make_unique<BodyThread>([&, t](BodyThread&) {
+      const std::int64_t start = threadCpuNs();
+      for (int i = 0; i < kCalls; ++i) TThread::Synchronize([&calls, t] { ++calls[t]; });
+      cpuNs += threadCpuNs() - start;
+    }));
+  }
+  for (auto& thread : threads) thread->Resume();
+  const auto start = Clock::now();
+  int served = 0;
+  while (served < kThreads * kCalls && MsSince(start) < 20000) {
+    Sleep(10);  // busy elsewhere: the callers are asleep by now
+    CheckSynchronize(0);
+    served = calls[0] + calls[1] + calls[2];
+  }
+  for (auto& thread : threads) thread->WaitFor();
+  EXPECT_EQ(calls, std::vector<int>(kThreads, kCalls));
+  // Each caller waited 10 ms or more for every call; spinning through those
+  // waits would cost as much processor time.
+  EXPECT_LT(cpuNs.load(), std::int64_t{20} * 1000000) << "CPU time of the callers, ns";
 }
 
 TEST(ThreadSync, CheckSynchronizeOffTheGuiThreadAnswersAtOnce) {
