@@ -353,8 +353,8 @@ void TAnimgraph::OptimizeAnimation(TOptimizeSteps steps, TReductionMethod method
         // Nor is a frame whose walk back passes the loop point: there the
         // later passes restore to the last frame's picture, not frame p's.
         if (!(p < loopPoint && loopPoint <= b)) {
-          if (has(opDiffWherePaying)) {
-            optimize::MaskWherePaying(*FFrames.FrameAt(b), FFrames.FrameAt(p));
+          if (has(opDiffWherePaying) || has(opMaskRuns)) {
+            optimize::MaskWherePaying(*FFrames.FrameAt(b), FFrames.FrameAt(p), has(opMaskRuns));
           } else {
             FFrames.FrameAt(b)->MaskUnchangedPixels(FFrames.FrameAt(p));
           }

@@ -1,6 +1,6 @@
 // Diffing a frame only where it pays: masking unchanged pixels breaks the
-// runs of a noisy frame, so the frame is encoded both ways, each cropped to
-// what it shows, and keeps the smaller.
+// runs of a noisy frame, so the frame is encoded each way, each cropped to
+// what it shows, and keeps the smallest.
 
 #include <algorithm>
 #include <cstring>
@@ -36,9 +36,41 @@ std::size_t EncodedSize(const TGIFSubImage& frame) {
   return encoded.Bytes().size();
 }
 
+// Beside the whole mask (the frame's pixels now): the frame as it was inside
+// the box of what the mask leaves, and the mask chosen run by run there.
+// Outside the box every pixel is transparent either way, and is cropped.
+std::vector<std::vector<std::uint8_t>> RunCandidates(const TGIFSubImage& frame, const std::vector<std::uint8_t>& plain,
+                                                     std::uint8_t t) {
+  const TRect box = frame.ContentBounds();
+  const int width = frame.Width(), boxWidth = box.Width(), boxHeight = box.Height();
+  const std::uint8_t* masked = frame.Pixels();
+  std::vector<std::uint8_t> boxPlain(masked, masked + frame.PixelCount());
+  std::vector<std::uint8_t> cutPlain(static_cast<std::size_t>(boxWidth) * boxHeight);
+  std::vector<std::uint8_t> cutMasked(cutPlain.size());
+  std::uint8_t largest = 0;
+  for (int y = 0; y < boxHeight; ++y) {
+    const std::size_t from = static_cast<std::size_t>(box.Top + y) * width + box.Left;
+    const std::size_t to = static_cast<std::size_t>(y) * boxWidth;
+    std::copy_n(plain.begin() + from, boxWidth, boxPlain.begin() + from);
+    std::copy_n(plain.begin() + from, boxWidth, cutPlain.begin() + to);
+    std::copy_n(masked + from, boxWidth, cutMasked.begin() + to);
+  }
+  for (std::uint8_t p : cutPlain) largest = std::max(largest, p);
+  largest = std::max(largest, t);
+  int bits = 2;
+  while ((1 << bits) <= largest) ++bits;
+  ChooseMaskedRuns(cutPlain.data(), cutMasked.data(), cutMasked.size(), t, bits);
+  std::vector<std::uint8_t> chosen(masked, masked + frame.PixelCount());
+  for (int y = 0; y < boxHeight; ++y) {
+    std::copy_n(cutMasked.begin() + static_cast<std::size_t>(y) * boxWidth, boxWidth,
+                chosen.begin() + static_cast<std::size_t>(box.Top + y) * width + box.Left);
+  }
+  return {std::move(boxPlain), std::move(chosen)};
+}
+
 }  // namespace
 
-void MaskWherePaying(TGIFSubImage& frame, TGIFSubImage* previous) {
+void MaskWherePaying(TGIFSubImage& frame, TGIFSubImage* previous, bool runs) {
   if (frame.IsEmpty()) return;
   const std::vector<std::uint8_t> pixels(frame.Pixels(), frame.Pixels() + frame.PixelCount());
   const bool hadControl = frame.ControlExt() != nullptr;
@@ -50,9 +82,25 @@ void MaskWherePaying(TGIFSubImage& frame, TGIFSubImage* previous) {
   frame.MaskUnchangedPixels(previous);
   if (std::equal(pixels.begin(), pixels.end(), frame.Pixels())) return;
   // A grown table and a new control block (8 bytes) count against the mask.
-  const std::size_t masked = EncodedSize(frame) + TableBytes(table.Count()) - TableBytes(tableCount) +
-                             (!hadControl && frame.ControlExt() != nullptr ? 8 : 0);
-  if (masked < plain) return;
+  const std::size_t overhead =
+      TableBytes(table.Count()) - TableBytes(tableCount) + (!hadControl && frame.ControlExt() != nullptr ? 8 : 0);
+  std::vector<std::uint8_t> best(frame.Pixels(), frame.Pixels() + frame.PixelCount());
+  std::size_t bestSize = EncodedSize(frame) + overhead;
+  if (runs && bestSize > overhead) {
+    const std::uint8_t t = frame.ControlExt()->TransparentIndex();
+    for (const std::vector<std::uint8_t>& candidate : RunCandidates(frame, pixels, t)) {
+      // Without a transparent pixel it is the frame as it was.
+      if (std::find(candidate.begin(), candidate.end(), t) == candidate.end()) continue;
+      std::copy(candidate.begin(), candidate.end(), frame.Pixels());
+      const std::size_t size = EncodedSize(frame) + overhead;
+      if (size < bestSize) {
+        bestSize = size;
+        best = candidate;
+      }
+    }
+    std::copy(best.begin(), best.end(), frame.Pixels());
+  }
+  if (bestSize < plain) return;
 
   // Back to the frame as it was: its pixels, its transparency, its table.
   std::copy(pixels.begin(), pixels.end(), frame.Pixels());

@@ -3,6 +3,7 @@
 // What the optimizer's steps share: how playback reads a frame, and the
 // steps that live in files of their own. Internal to the library.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "gif/color_map.h"
@@ -41,8 +42,15 @@ void MergeDuplicateColors(TAnimgraph& image);
 // tables' bytes shrink; each transparent frame takes an entry it does not show.
 void GatherLocalTables(TAnimgraph& image);
 // Masks the pixels of frame that repeat previous (as MaskUnchangedPixels
-// does) only when that encodes smaller than the frame as it is.
-void MaskWherePaying(TGIFSubImage& frame, TGIFSubImage* previous);
+// does) only when that encodes smaller than the frame as it is. With runs,
+// two more candidates: the mask kept run by run where it helps the LZW
+// strings, and the frame unmasked but cut to the box of what changed.
+void MaskWherePaying(TGIFSubImage& frame, TGIFSubImage* previous, bool runs = false);
+// Of count pixels, those that are transparent in pixels[] but not in
+// plain[] may show either; each is set to the value that lets the encoder's
+// strings grow longest, as a model of the encoder with bits-bit pixels sees it.
+void ChooseMaskedRuns(const std::uint8_t* plain, std::uint8_t* pixels, std::size_t count, std::uint8_t transparent,
+                      int bits);
 // Restore-to-background frames are cropped to their content where the
 // strip cut away shows the same either way.
 void CropClearedFrames(TAnimgraph& image);

@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   TAnimgraph image;
   Load(image, baseline.Bytes().data(), baseline.Bytes().size());
-  const auto steps = static_cast<TOptimizeSteps>(size % 512 == 0 ? kBestOptimizeSteps : size % 512);
+  const auto steps = static_cast<TOptimizeSteps>(size % 1024 == 0 ? kBestOptimizeSteps : size % 1024);
   image.OptimizeAnimation(steps, rdNone);
   TMemoryStream saved;
   try {

@@ -27,6 +27,7 @@ constexpr TOptimizeSteps kCrop = OptimizeStepBit(opCropCleared);
 constexpr TOptimizeSteps kFit = OptimizeStepBit(opFitCodeSize);
 constexpr TOptimizeSteps kDiff = OptimizeStepBit(opDiffFrames);
 constexpr TOptimizeSteps kChoose = OptimizeStepBit(opDiffWherePaying);
+constexpr TOptimizeSteps kRuns = OptimizeStepBit(opMaskRuns);
 
 std::vector<int> PixelsOf(const TGIFSubImage& frame) {
   return std::vector<int>(frame.Pixels(), frame.Pixels() + frame.PixelCount());
@@ -223,6 +224,46 @@ TEST(OptimizeChoose, DiffIsKeptOnlyWhereItEncodesSmaller) {
   EXPECT_THAT(PixelsOf(masked), ::testing::Each(static_cast<int>(masked.ControlExt()->TransparentIndex())));
   // The entry masking took for frame 1 went back out; frame 2's is the only one.
   EXPECT_EQ(chosen.GlobalColors().Count(), 5);
+}
+
+std::size_t SavedSize(TAnimgraph& image) {
+  TMemoryStream saved;
+  image.SaveToStream(saved);
+  return saved.Bytes().size();
+}
+
+TEST(OptimizeRuns, MaskIsKeptWhereItLengthensTheRuns) {
+  // Frame 1 repeats frame 0's noise in its top half and paints its bottom
+  // half white over noise, a quarter of which was white already. Masked
+  // whole, the bottom's run of white is broken at every such pixel; unmasked,
+  // the top is noise again. Run by run, the top goes transparent and the
+  // bottom keeps its white.
+  constexpr int kSide = 32, kHalf = kSide * kSide / 2;
+  std::vector<int> noise(kSide * kSide);
+  unsigned seed = 11;
+  for (int& p : noise) {
+    seed = seed * 1103515245u + 12345u;
+    p = static_cast<int>(seed >> 16) % 4;
+  }
+  std::vector<int> next(noise.begin(), noise.begin() + kHalf);
+  next.resize(noise.size(), W);
+  const Bytes gif = MakeAnimation(kSide, kSide, {{0, 0, kSide, kSide, noise, 1, 5}, {0, 0, kSide, kSide, next, 1, 5}});
+
+  std::size_t sizes[2];
+  for (int runs = 0; runs < 2; ++runs) {
+    TAnimgraph image;
+    LoadInto(image, gif);
+    image.OptimizeAnimation(kDiff | (runs ? kRuns : kChoose), rdNone);
+    sizes[runs] = SavedSize(image);
+    if (!runs) continue;
+    const TGIFSubImage& frame = *image.Frames().FrameAt(1);
+    ASSERT_TRUE(frame.HasTransparency());
+    const int t = frame.ControlExt()->TransparentIndex();
+    const std::vector<int> pixels = PixelsOf(frame);
+    EXPECT_TRUE(std::all_of(pixels.begin(), pixels.begin() + kHalf, [t](int p) { return p == t; }));
+    EXPECT_GT(std::count(pixels.begin() + kHalf, pixels.end(), W), kHalf * 9 / 10);
+  }
+  EXPECT_LT(sizes[1], sizes[0]);
 }
 
 TEST(OptimizeCodeSize, FollowsTheLargestIndexOnlyWhenOptimizing) {
