@@ -353,8 +353,8 @@ void TAnimgraph::OptimizeAnimation(TOptimizeSteps steps, TReductionMethod method
         // Nor is a frame whose walk back passes the loop point: there the
         // later passes restore to the last frame's picture, not frame p's.
         if (!(p < loopPoint && loopPoint <= b)) {
-          if (has(opDiffWherePaying) || has(opMaskRuns)) {
-            optimize::MaskWherePaying(*FFrames.FrameAt(b), FFrames.FrameAt(p), has(opMaskRuns));
+          if (has(opDiffWherePaying) || has(opEncodeSmallest)) {
+            optimize::MaskWherePaying(*FFrames.FrameAt(b), FFrames.FrameAt(p), has(opEncodeSmallest));
           } else {
             FFrames.FrameAt(b)->MaskUnchangedPixels(FFrames.FrameAt(p));
           }
@@ -388,6 +388,14 @@ void TAnimgraph::OptimizeAnimation(TOptimizeSteps steps, TReductionMethod method
       // Last of the color work: the frames' transparent indices are settled.
       optimize::GatherLocalTables(*this);
       if (has(opPackColorTables)) GlobalColors().OptimizeOrder();
+    }
+
+    if (has(opEncodeSmallest)) {
+      if (has(opFitCodeSize)) optimize::OrderForCodeSize(*this);
+      for (int b = 0; b < count(); ++b) {
+        optimize::LowerTransparentIndex(*FFrames.FrameAt(b));
+        optimize::ProgressiveWherePaying(*FFrames.FrameAt(b));
+      }
     }
 
     counter += count();

@@ -14,10 +14,19 @@
 #include "platform/base/stream.h"
 
 namespace animgraph::optimize {
+
+std::size_t LZWBytes(const std::uint8_t* pixels, int width, int height, bool interlaced) {
+  const std::uint8_t largest = *std::max_element(pixels, pixels + static_cast<std::size_t>(width) * height);
+  int bits = 2;
+  while ((1 << bits) <= largest) ++bits;
+  TMemoryStream encoded;
+  EncodeLZWData(encoded, enLZW, bits, 1 << bits, pixels, interlaced, width, height);
+  return encoded.Bytes().size();
+}
+
 namespace {
 
-// The image data bytes of the frame's pixels as the writer would code them,
-// cropped as trimming would crop them.
+// The frame's pixels coded progressively, cropped as trimming would crop them.
 std::size_t EncodedSize(const TGIFSubImage& frame) {
   const TRect content = frame.ContentBounds();
   if (content.IsEmpty()) return 0;
@@ -28,12 +37,7 @@ std::size_t EncodedSize(const TGIFSubImage& frame) {
                 frame.Pixels() + static_cast<std::size_t>(content.Top + y) * frame.Width() + content.Left,
                 static_cast<std::size_t>(width));
   }
-  const std::uint8_t largest = *std::max_element(pixels.begin(), pixels.end());
-  int bits = 2;
-  while ((1 << bits) <= largest) ++bits;
-  TMemoryStream encoded;
-  EncodeLZWData(encoded, enLZW, bits, 1 << bits, pixels.data(), false, width, height);
-  return encoded.Bytes().size();
+  return LZWBytes(pixels.data(), width, height, false);
 }
 
 // Beside the whole mask (the frame's pixels now): the frame as it was inside
@@ -112,6 +116,30 @@ void MaskWherePaying(TGIFSubImage& frame, TGIFSubImage* previous, bool runs) {
   }
   // The entry masking added is the last one, and no pixel names it now.
   if (table.Count() > tableCount) table.RemoveAt(table.Count() - 1);
+  frame.DropCachedBitmap();
+}
+
+void ProgressiveWherePaying(TGIFSubImage& frame) {
+  // A frame with a table of its own is written progressive anyway.
+  if (frame.IsEmpty() || !frame.IsInterlaced() || frame.LocalColors().Count() > 0) return;
+  if (LZWBytes(frame.Pixels(), frame.Width(), frame.Height(), false) <
+      LZWBytes(frame.Pixels(), frame.Width(), frame.Height(), true)) {
+    frame.Descriptor().DescriptorFlags &= static_cast<std::uint8_t>(~kInterlacedFlag);
+  }
+}
+
+void LowerTransparentIndex(TGIFSubImage& frame) {
+  if (frame.IsEmpty() || !frame.HasTransparency()) return;
+  const std::uint8_t t = frame.ControlExt()->TransparentIndex();
+  std::uint8_t* pixels = frame.Pixels();
+  const std::size_t count = frame.PixelCount();
+  bool used[256] = {};
+  for (std::size_t i = 0; i < count; ++i) used[pixels[i]] = true;
+  int lowest = 0;
+  while (lowest < t && (used[lowest] || lowest == t)) ++lowest;
+  if (lowest >= t) return;
+  std::replace(pixels, pixels + count, t, static_cast<std::uint8_t>(lowest));
+  frame.ControlExt()->SetTransparentIndex(static_cast<std::uint8_t>(lowest));
   frame.DropCachedBitmap();
 }
 

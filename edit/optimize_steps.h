@@ -36,6 +36,10 @@ inline int TableBytes(int count) {
   return 3 << depth;
 }
 
+// The image data bytes of width x height pixels as the writer codes them
+// with the smallest code size they allow.
+std::size_t LZWBytes(const std::uint8_t* pixels, int width, int height, bool interlaced);
+
 // Table entries of the same color become one entry, every table apart.
 void MergeDuplicateColors(TAnimgraph& image);
 // Local tables go into the global table when all colors fit it and the
@@ -46,6 +50,15 @@ void GatherLocalTables(TAnimgraph& image);
 // two more candidates: the mask kept run by run where it helps the LZW
 // strings, and the frame unmasked but cut to the box of what changed.
 void MaskWherePaying(TGIFSubImage& frame, TGIFSubImage* previous, bool runs = false);
+// An interlaced frame is written progressive where that codes smaller: the
+// painter shows the same picture either way.
+void ProgressiveWherePaying(TGIFSubImage& frame);
+// A transparent frame takes the lowest index none of its pixels shows: the
+// index's color is never seen, and low indices take fewer bits.
+void LowerTransparentIndex(TGIFSubImage& frame);
+// The global table reordered, colors that more frames show first, where
+// that lets frames code with fewer bits and the whole codes smaller.
+void OrderForCodeSize(TAnimgraph& image);
 // Of count pixels, those that are transparent in pixels[] but not in
 // plain[] may show either; each is set to the value that lets the encoder's
 // strings grow longest, as a model of the encoder with bits-bit pixels sees it.

@@ -75,10 +75,12 @@ enum TOptimizeStep : std::uint8_t {
   // The diff kept for a frame only where it encodes smaller than the frame
   // as it is.
   opDiffWherePaying = 8,
-  // As opDiffWherePaying, with more candidates for each diffed frame: the
-  // mask kept run by run where it helps the LZW strings, and the frame
-  // unmasked but cut to the box of what changed.
-  opMaskRuns = 9,
+  // Each frame's encoding chosen by its size: as opDiffWherePaying, with the
+  // mask also kept run by run where it helps the LZW strings and the frame
+  // unmasked but cut to the box of what changed; interlaced frames written
+  // progressive where smaller; the transparent index the lowest the frame
+  // leaves free, so the code size can follow the pixels.
+  opEncodeSmallest = 9,
 };
 // The classic five fit the low byte; the steps beyond them need a second.
 using TOptimizeSteps = std::uint16_t;

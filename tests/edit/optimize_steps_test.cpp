@@ -27,7 +27,7 @@ constexpr TOptimizeSteps kCrop = OptimizeStepBit(opCropCleared);
 constexpr TOptimizeSteps kFit = OptimizeStepBit(opFitCodeSize);
 constexpr TOptimizeSteps kDiff = OptimizeStepBit(opDiffFrames);
 constexpr TOptimizeSteps kChoose = OptimizeStepBit(opDiffWherePaying);
-constexpr TOptimizeSteps kRuns = OptimizeStepBit(opMaskRuns);
+constexpr TOptimizeSteps kSmallest = OptimizeStepBit(opEncodeSmallest);
 
 std::vector<int> PixelsOf(const TGIFSubImage& frame) {
   return std::vector<int>(frame.Pixels(), frame.Pixels() + frame.PixelCount());
@@ -253,7 +253,7 @@ TEST(OptimizeRuns, MaskIsKeptWhereItLengthensTheRuns) {
   for (int runs = 0; runs < 2; ++runs) {
     TAnimgraph image;
     LoadInto(image, gif);
-    image.OptimizeAnimation(kDiff | (runs ? kRuns : kChoose), rdNone);
+    image.OptimizeAnimation(kDiff | (runs ? kSmallest : kChoose), rdNone);
     sizes[runs] = SavedSize(image);
     if (!runs) continue;
     const TGIFSubImage& frame = *image.Frames().FrameAt(1);
@@ -264,6 +264,68 @@ TEST(OptimizeRuns, MaskIsKeptWhereItLengthensTheRuns) {
     EXPECT_GT(std::count(pixels.begin() + kHalf, pixels.end(), W), kHalf * 9 / 10);
   }
   EXPECT_LT(sizes[1], sizes[0]);
+}
+
+TEST(OptimizeSmallest, FewColorFramesCodeWithFewBits) {
+  // Frame 0 shows all 256 grays; frame 1 four of the last ones and its
+  // transparent index 200. Reordered, frame 1's colors come first and its
+  // transparent index takes the lowest free one: three bits instead of
+  // eight, every pixel showing the gray it showed.
+  GifBytes gif;
+  gif.Header(16, 16, 0x87).Colors(256).Control(4, 5).Descriptor(0, 0, 16, 16);
+  Bytes all(256), few(256);
+  for (int i = 0; i < 256; ++i) all[i] = static_cast<std::uint8_t>(i);
+  for (int i = 0; i < 256; ++i) few[i] = static_cast<std::uint8_t>(i % 3 == 0 ? 200 : 250 + (i * 7) % 4);
+  gif.ImageData(8, all, 16, 16).Control(5, 5, 200).Descriptor(0, 0, 16, 16).ImageData(8, few, 16, 16);
+  const Bytes bytes = gif.Trailer().Get();
+
+  std::size_t sizes[2];
+  for (int smallest = 0; smallest < 2; ++smallest) {
+    TAnimgraph image;
+    LoadInto(image, bytes);
+    image.OptimizeAnimation(kFit | (smallest ? kSmallest : 0), rdNone);
+    sizes[smallest] = SavedSize(image);
+    TGIFSubImage& frame = *image.Frames().FrameAt(1);
+    const int t = frame.ControlExt()->TransparentIndex();
+    const std::vector<int> pixels = PixelsOf(frame);
+    if (smallest) EXPECT_LT(*std::max_element(pixels.begin(), pixels.end()), 8);
+    for (int i = 0; i < 256; ++i) {
+      if (few[i] == 200) {
+        EXPECT_EQ(pixels[i], t);
+      } else {
+        EXPECT_EQ(frame.EffectiveColors().ColorAt(pixels[i]), RGB(few[i], few[i], few[i])) << i;
+      }
+    }
+  }
+  EXPECT_LT(sizes[1], sizes[0]);
+}
+
+TEST(OptimizeSmallest, InterlacedFrameIsWrittenProgressiveWhereSmaller) {
+  struct Case {
+    const char* Name;
+    int (*RowColor)(int y);
+    bool Progressive;
+  };
+  // Halves: interlaced rows alternate between them. Alternate rows: the
+  // interlaced passes bring all even rows, then all odd ones.
+  const Case cases[] = {{"halves", [](int y) { return y < 16 ? 0 : 1; }, true},
+                        {"alternate rows", [](int y) { return y % 2; }, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Bytes pixels;
+    for (int y = 0; y < 32; ++y) pixels.insert(pixels.end(), 32, static_cast<std::uint8_t>(c.RowColor(y)));
+    GifBytes gif;
+    gif.Header(32, 32, 0x81).Colors(4).Descriptor(0, 0, 32, 32, 0x40).ImageData(2, pixels, 32, 32, true);
+    const Bytes bytes = gif.Trailer().Get();
+    for (TOptimizeSteps steps : {kFit, static_cast<TOptimizeSteps>(kFit | kSmallest)}) {
+      TAnimgraph image;
+      LoadInto(image, bytes);
+      image.OptimizeAnimation(steps, rdNone);
+      const TGIFSubImage& frame = *image.Frames().FrameAt(0);
+      EXPECT_EQ(frame.IsInterlaced(), !(steps & kSmallest) || !c.Progressive);
+      EXPECT_THAT(PixelsOf(frame), ElementsAreArray(pixels));
+    }
+  }
 }
 
 TEST(OptimizeCodeSize, FollowsTheLargestIndexOnlyWhenOptimizing) {
