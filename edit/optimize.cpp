@@ -391,6 +391,7 @@ void TAnimgraph::OptimizeAnimation(TOptimizeSteps steps, TReductionMethod method
     }
 
     if (has(opEncodeSmallest)) {
+      if (has(opPackColorTables)) optimize::DropUnusedBackground(*this);
       if (has(opFitCodeSize)) optimize::OrderForCodeSize(*this);
       for (int b = 0; b < count(); ++b) {
         optimize::LowerTransparentIndex(*FFrames.FrameAt(b));

@@ -56,6 +56,9 @@ void ProgressiveWherePaying(TGIFSubImage& frame);
 // A transparent frame takes the lowest index none of its pixels shows: the
 // index's color is never seen, and low indices take fewer bits.
 void LowerTransparentIndex(TGIFSubImage& frame);
+// The global table's background entry goes when no pixel shows it and no
+// frame restores to background (the only time the painter paints it).
+void DropUnusedBackground(TAnimgraph& image);
 // The global table reordered, colors that more frames show first, where
 // that lets frames code with fewer bits and the whole codes smaller.
 void OrderForCodeSize(TAnimgraph& image);

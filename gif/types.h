@@ -79,7 +79,9 @@ enum TOptimizeStep : std::uint8_t {
   // mask also kept run by run where it helps the LZW strings and the frame
   // unmasked but cut to the box of what changed; interlaced frames written
   // progressive where smaller; the transparent index the lowest the frame
-  // leaves free, so the code size can follow the pixels.
+  // leaves free, so the code size can follow the pixels; with
+  // opPackColorTables, a background entry no pixel shows dropped where no
+  // frame restores to background.
   opEncodeSmallest = 9,
 };
 // The classic five fit the low byte; the steps beyond them need a second.

@@ -328,6 +328,39 @@ TEST(OptimizeSmallest, InterlacedFrameIsWrittenProgressiveWhereSmaller) {
   }
 }
 
+TEST(OptimizeSmallest, BackgroundEntryGoesOnlyWhereNothingShowsIt) {
+  // Four grays, the background black at 0; two frames of pixels 1 to 3
+  // unless a case says otherwise.
+  struct Case {
+    const char* Name;
+    int Disposal;     // of frame 0
+    int Transparent;  // of frame 1, -1 for none
+    int Pixel;        // the last pixel of frame 1
+    bool Dropped;
+  };
+  const Case cases[] = {{"nothing shows it", 1, -1, 3, true},
+                        {"a frame restores to background", 2, -1, 3, false},
+                        {"a pixel shows it", 1, -1, 0, false},
+                        {"a transparent index names it", 1, 0, 3, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    GifBytes gif;
+    gif.Header(4, 1, 0x81, 0).Colors(4).Control(c.Disposal << 2, 5).Descriptor(0, 0, 4, 1);
+    gif.ImageData(2, {1, 2, 3, 1}, 4, 1);
+    gif.Control(4 | (c.Transparent >= 0 ? 1 : 0), 5, std::max(c.Transparent, 0)).Descriptor(0, 0, 4, 1);
+    const Bytes frame1 = {3, 2, 1, static_cast<std::uint8_t>(c.Pixel)};
+    gif.ImageData(2, frame1, 4, 1);
+    TAnimgraph image;
+    LoadInto(image, gif.Trailer().Get());
+    image.OptimizeAnimation(OptimizeStepBit(opPackColorTables) | kSmallest, rdNone);
+    EXPECT_EQ(image.GlobalColors().Count(), c.Dropped ? 3 : 4);
+    EXPECT_LT(image.Header().Screen().BackgroundIndex, image.GlobalColors().Count());
+    TGIFSubImage& frame = *image.Frames().FrameAt(1);
+    const std::vector<int> pixels = PixelsOf(frame);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(frame.EffectiveColors().ColorAt(pixels[i]), RGB(frame1[i], frame1[i], frame1[i]));
+  }
+}
+
 TEST(OptimizeCodeSize, FollowsTheLargestIndexOnlyWhenOptimizing) {
   struct Case {
     int Largest;
