@@ -3,6 +3,7 @@
 // what it shows, and keeps the smallest.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -26,8 +27,18 @@ std::size_t LZWBytes(const std::uint8_t* pixels, int width, int height, bool int
 
 namespace {
 
-// The frame's pixels coded progressively, cropped as trimming would crop them.
-std::size_t EncodedSize(const TGIFSubImage& frame) {
+std::size_t Encode(const std::uint8_t* pixels, int width, int height, int bits) {
+  TMemoryStream encoded;
+  EncodeLZWData(encoded, enLZW, bits, 1 << bits, pixels, false, width, height);
+  return encoded.Bytes().size();
+}
+
+// The frame's pixels coded progressively, cropped as trimming would crop
+// them. Where that comes to limit or more, the answer may be any size of at
+// least limit: the top third is coded first, and with the same code size
+// the codes of the first pixels are the whole's up to where they end, so
+// that part never codes larger than the whole.
+std::size_t EncodedSize(const TGIFSubImage& frame, std::size_t limit = SIZE_MAX) {
   const TRect content = frame.ContentBounds();
   if (content.IsEmpty()) return 0;
   const int width = content.Width(), height = content.Height();
@@ -37,7 +48,14 @@ std::size_t EncodedSize(const TGIFSubImage& frame) {
                 frame.Pixels() + static_cast<std::size_t>(content.Top + y) * frame.Width() + content.Left,
                 static_cast<std::size_t>(width));
   }
-  return LZWBytes(pixels.data(), width, height, false);
+  const std::uint8_t largest = *std::max_element(pixels.begin(), pixels.end());
+  int bits = 2;
+  while ((1 << bits) <= largest) ++bits;
+  if (limit != SIZE_MAX && height >= 3) {
+    const std::size_t part = Encode(pixels.data(), width, height / 3, bits);
+    if (part >= limit) return part;
+  }
+  return Encode(pixels.data(), width, height, bits);
 }
 
 // Beside the whole mask (the frame's pixels now): the frame as it was inside
@@ -81,7 +99,6 @@ void MaskWherePaying(TGIFSubImage& frame, TGIFSubImage* previous, bool runs) {
   const bool hadTransparency = frame.HasTransparency();
   TGIFColorMap& table = frame.EffectiveColors();
   const int tableCount = table.Count();
-  const std::size_t plain = EncodedSize(frame);
 
   frame.MaskUnchangedPixels(previous);
   if (std::equal(pixels.begin(), pixels.end(), frame.Pixels())) return;
@@ -96,7 +113,7 @@ void MaskWherePaying(TGIFSubImage& frame, TGIFSubImage* previous, bool runs) {
       // Without a transparent pixel it is the frame as it was.
       if (std::find(candidate.begin(), candidate.end(), t) == candidate.end()) continue;
       std::copy(candidate.begin(), candidate.end(), frame.Pixels());
-      const std::size_t size = EncodedSize(frame) + overhead;
+      const std::size_t size = EncodedSize(frame, bestSize - overhead) + overhead;
       if (size < bestSize) {
         bestSize = size;
         best = candidate;
@@ -104,6 +121,11 @@ void MaskWherePaying(TGIFSubImage& frame, TGIFSubImage* previous, bool runs) {
     }
     std::copy(best.begin(), best.end(), frame.Pixels());
   }
+  // The frame as it was, last: most often it is far larger, and its top
+  // third tells.
+  std::copy(pixels.begin(), pixels.end(), frame.Pixels());
+  const std::size_t plain = EncodedSize(frame, bestSize + 1);
+  std::copy(best.begin(), best.end(), frame.Pixels());
   if (bestSize < plain) return;
 
   // Back to the frame as it was: its pixels, its transparency, its table.

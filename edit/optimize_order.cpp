@@ -22,21 +22,20 @@ int BitsFor(int largest) {
   return bits;
 }
 
-// The largest index frame shows once its transparent index is the lowest
-// its pixels leave free, with the table's indices read through map.
-int LargestIndex(const TGIFSubImage& frame, const TColorIndexMap& map) {
-  std::array<bool, 256> used{};
-  const std::uint8_t* pixels = frame.Pixels();
-  const int t = frame.HasTransparency() ? frame.ControlExt()->TransparentIndex() : -1;
-  for (std::size_t i = 0, n = frame.PixelCount(); i < n; ++i)
-    if (pixels[i] != t) used[map[pixels[i]]] = true;
+// The largest index a frame that shows the colors in used shows through
+// map, once its transparent index (when it has one) is the lowest free.
+int LargestIndex(const std::array<bool, 256>& used, bool transparent, const TColorIndexMap& map) {
+  std::array<bool, 256> mapped{};
   int largest = 0;
-  for (int c = 0; c < 256; ++c)
-    if (used[c]) largest = c;
-  if (t >= 0) {
+  for (int c = 0; c < 256; ++c) {
+    if (!used[static_cast<std::size_t>(c)]) continue;
+    mapped[map[static_cast<std::size_t>(c)]] = true;
+    largest = std::max<int>(largest, map[static_cast<std::size_t>(c)]);
+  }
+  if (transparent) {
     int free = 0;
-    while (free < 256 && used[free]) ++free;
-    if (free > largest) largest = free;
+    while (free < 256 && mapped[static_cast<std::size_t>(free)]) ++free;
+    largest = std::max(largest, free);
   }
   return largest;
 }
@@ -72,8 +71,9 @@ void OrderForCodeSize(TAnimgraph& image) {
   }
   std::vector<long> shownBy(static_cast<std::size_t>(count)), uses(static_cast<std::size_t>(count));
   std::vector<std::vector<int>> shown;  // each frame's colors
+  std::vector<std::array<bool, 256>> usedBy;
   for (const TGIFSubImage* frame : frames) {
-    std::array<bool, 256> used{};
+    std::array<bool, 256>& used = usedBy.emplace_back();
     const int t = frame->HasTransparency() ? frame->ControlExt()->TransparentIndex() : -1;
     const std::uint8_t* pixels = frame->Pixels();
     for (std::size_t i = 0, n = frame->PixelCount(); i < n; ++i) {
@@ -125,9 +125,13 @@ void OrderForCodeSize(TAnimgraph& image) {
     // Indices are only renamed, so a frame codes to the same bytes unless
     // its code size changes: only those are coded both ways.
     long gain = 0;
-    for (const TGIFSubImage* frame : frames) {
-      if (BitsFor(LargestIndex(*frame, identity)) == BitsFor(LargestIndex(*frame, candidate))) continue;
-      gain += static_cast<long>(MappedBytes(*frame, identity)) - static_cast<long>(MappedBytes(*frame, candidate));
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+      const TGIFSubImage& frame = *frames[f];
+      if (BitsFor(LargestIndex(usedBy[f], frame.HasTransparency(), identity)) ==
+          BitsFor(LargestIndex(usedBy[f], frame.HasTransparency(), candidate))) {
+        continue;
+      }
+      gain += static_cast<long>(MappedBytes(frame, identity)) - static_cast<long>(MappedBytes(frame, candidate));
     }
     if (gain > bestGain) {
       bestGain = gain;

@@ -17,7 +17,7 @@ namespace {
 constexpr int kLastCode = 4095;  // reaching it clears the table, as the encoder does
 // Strings a search may follow before it takes the longest found so far: a
 // table rich in both choices would otherwise fork at every pixel.
-constexpr std::size_t kSearchBudget = 96;
+constexpr std::size_t kSearchBudget = 16;
 
 // Open addressing over a power of two, a quarter full at most.
 class StringTable {
@@ -32,11 +32,15 @@ class StringTable {
       if (entry >> 12 == key) return static_cast<int>(entry & 0xFFF);
     }
   }
-  void Store(int prefix, std::uint8_t value, int code) {
+  // False, storing nothing, when the string is there already (a search
+  // cut short ended before the encoder would).
+  bool Store(int prefix, std::uint8_t value, int code) {
     const std::uint32_t key = Key(prefix, value);
     std::uint32_t s = Hash(key);
-    while (FSlots[s] != kEmpty) s = (s + 1) & (kSlots - 1);
+    for (; FSlots[s] != kEmpty; s = (s + 1) & (kSlots - 1))
+      if (FSlots[s] >> 12 == key) return false;
     FSlots[s] = key << 12 | static_cast<std::uint32_t>(code);
+    return true;
   }
 
  private:
@@ -47,10 +51,13 @@ class StringTable {
   std::vector<std::uint32_t> FSlots;
 };
 
+// A string the search reached: its code and length, and the choice that
+// forked it from its parent (the pixel at Length - 1 of its first stretch).
 struct Node {
   int Code;
-  int Parent;  // index in the search's nodes, -1 for the first pixel
+  int Parent;  // index in the search's nodes, -1 for none
   int Length;
+  int ChoiceAt;  // offset of the pixel chosen, -1 for none
   std::uint8_t Value;
 };
 
@@ -65,41 +72,71 @@ void ChooseMaskedRuns(const std::uint8_t* plain, std::uint8_t* pixels, std::size
   int previous = -1;
   // Where a pixel may take its own color: pixels[] holds the transparent
   // index there, plain[] the color.
-  auto choices = [&](std::size_t p, std::uint8_t* values) {
-    values[0] = pixels[p];
-    if (pixels[p] != transparent || plain[p] == transparent) return 1;
-    values[1] = plain[p];
-    return 2;
-  };
+  auto flexible = [&](std::size_t p) { return pixels[p] == transparent && plain[p] != transparent; };
 
-  std::vector<Node> nodes;
+  // A search holds its forks (within the budget) and, past the budget, the
+  // choices along the strings it follows on; when full, a string ends.
+  std::vector<Node> nodes(kSearchBudget + 2 + 4096);
+  std::size_t used = 0;
   std::vector<int> open;
-  std::uint8_t values[2];
   for (std::size_t i = 0; i < count;) {
-    nodes.clear();
+    used = 0;
     open.clear();
-    for (int k = choices(i, values) - 1; k >= 0; --k) {
-      nodes.push_back({values[k], -1, 1, values[k]});
-      open.push_back(static_cast<int>(nodes.size()) - 1);
+    // The masked value is searched first: it makes the longer runs when
+    // both go as far.
+    if (flexible(i)) {
+      nodes[used++] = {plain[i], -1, 1, 0, plain[i]};
+      nodes[used++] = {transparent, -1, 1, 0, transparent};
+      open.push_back(0);
+      open.push_back(1);
+    } else {
+      nodes[used++] = {pixels[i], -1, 1, -1, pixels[i]};
+      open.push_back(0);
     }
-    int best = 0;
+    int best = -1;
     while (!open.empty()) {
-      const int n = open.back();
+      int n = open.back();
       open.pop_back();
-      const Node node = nodes[n];
-      if (node.Length > nodes[best].Length) best = n;
-      const std::size_t p = i + static_cast<std::size_t>(node.Length);
-      if (p >= count || nodes.size() >= kSearchBudget) continue;
-      // The first choice is searched first: the masked value, which makes
-      // the longer runs when both go as far.
-      for (int k = choices(p, values) - 1; k >= 0; --k) {
-        const int code = table.Find(node.Code, values[k]);
-        if (code < 0) continue;
-        nodes.push_back({code, n, node.Length + 1, values[k]});
-        open.push_back(static_cast<int>(nodes.size()) - 1);
+      for (;;) {
+        // Through the pixels that have one value, as the encoder goes.
+        int code = nodes[n].Code;
+        std::size_t p = i + static_cast<std::size_t>(nodes[n].Length);
+        while (p < count && !flexible(p)) {
+          const int next = table.Find(code, pixels[p]);
+          if (next < 0) break;
+          code = next;
+          ++p;
+        }
+        nodes[n].Code = code;
+        nodes[n].Length = static_cast<int>(p - i);
+        if (best < 0 || nodes[n].Length > nodes[best].Length) best = n;
+        if (p >= count || !flexible(p)) break;
+        const int length = nodes[n].Length;
+        const std::uint8_t choices[2] = {plain[p], transparent};
+        if (used < kSearchBudget) {
+          for (std::uint8_t value : choices) {
+            const int next = table.Find(code, value);
+            if (next < 0) continue;
+            nodes[used] = {next, n, length + 1, length, value};
+            open.push_back(static_cast<int>(used++));
+          }
+          break;
+        }
+        // Out of budget: on with the masked value where the table has it,
+        // so that the string ends where the encoder's would.
+        int next = table.Find(code, transparent);
+        std::uint8_t value = transparent;
+        if (next < 0) {
+          next = table.Find(code, plain[p]);
+          value = plain[p];
+        }
+        if (next < 0 || used == nodes.size()) break;
+        nodes[used] = {next, n, length + 1, length, value};
+        n = static_cast<int>(used++);
       }
     }
-    for (int n = best; n >= 0; n = nodes[n].Parent) pixels[i + nodes[n].Length - 1] = nodes[n].Value;
+    for (int n = best; n >= 0; n = nodes[n].Parent)
+      if (nodes[n].ChoiceAt >= 0) pixels[i + static_cast<std::size_t>(nodes[n].ChoiceAt)] = nodes[n].Value;
 
     // The string before this one, with this one's first pixel, is what the
     // encoder adds when it writes that string's code.
@@ -108,7 +145,7 @@ void ChooseMaskedRuns(const std::uint8_t* plain, std::uint8_t* pixels, std::size
         table.Reset();
         nextCode = firstFree;
       } else {
-        table.Store(previous, pixels[i], nextCode++);
+        if (table.Store(previous, pixels[i], nextCode)) ++nextCode;
       }
     }
     previous = nodes[best].Code;
