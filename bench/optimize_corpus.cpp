@@ -27,31 +27,24 @@
 #include "platform/graphics/canvas.h"
 #include "platform/threads/thread.h"
 #include "render/painter.h"
+#include "tests/support/playback_watch.h"
 
 using namespace animgraph;
 
 namespace {
 
-struct Shown {
-  std::uint64_t Hash;
-  int Units;
-  bool operator==(const Shown& o) const { return Hash == o.Hash && Units == o.Units; }
-};
+using animgraph::test::TShownPicture;
 
-std::uint64_t HashBitmap(TBitmap& bitmap) {
+// A picture as a digest of its colors: long animations of large pictures
+// would not fit kept whole.
+std::vector<TColor> Digest(TBitmap& bitmap) {
   std::uint64_t h = 1469598103934665603ull;
   for (int y = 0; y < bitmap.Height(); ++y)
     for (int x = 0; x < bitmap.Width(); ++x) {
       h ^= bitmap.Canvas().Pixel(x, y);
       h *= 1099511628211ull;
     }
-  return h;
-}
-
-int PlayedUnits(const TGIFSubImage& frame) {
-  const TGIFGraphicControlExtension* control = frame.ControlExt();
-  if (control == nullptr || control->FrameDelay() == 0) return DefaultFrameDelay;
-  return std::max<int>(control->FrameDelay(), MinFrameDelay);
+  return {static_cast<TColor>(h), static_cast<TColor>(h >> 32)};
 }
 
 std::optional<unsigned> LoopCount(const TAnimgraph& image) {
@@ -63,42 +56,17 @@ std::optional<unsigned> LoopCount(const TAnimgraph& image) {
   return std::nullopt;
 }
 
-// Two passes as `animgraph frames` paints them, a picture that stays over
-// several frames one entry.
-std::vector<Shown> Watch(TAnimgraph& image) {
+// Two passes as `animgraph frames` paints them, as the optimize fuzzer
+// watches them.
+std::vector<TShownPicture> Watch(TAnimgraph& image) {
   TBitmap target;
   target.SetPixelFormat(pf24bit);
   target.SetSize(image.Width(), image.Height());
   target.Canvas().Brush.Color = 0x808080;
   target.Canvas().FillRect(TRect{0, 0, image.Width(), image.Height()});
-  std::vector<Shown> shown;
-  auto add = [&](std::uint64_t hash, int units) {
-    if (!shown.empty() && shown.back().Hash == hash) shown.back().Units += units;
-    else shown.push_back({hash, units});
-  };
-  bool played = false;
-  int repeats = 0;
-  image.OnPlayStart = [&](TObject*) { played = true; };
-  image.OnFramePainted = [&](TObject* sender) {
-    auto* painter = static_cast<TGIFPainter*>(sender);
-    add(HashBitmap(target), PlayedUnits(*image.Frames().FrameAt(painter->FrameIndex())));
-  };
-  image.OnRepeat = [&](TObject* sender) {
-    if (++repeats == 2) static_cast<TGIFPainter*>(sender)->StopPlay();
-  };
-  image.SetPaintFlags(static_cast<TPaintFlags>(0x04C7 | PaintFlagBit(pfRepeat) | PaintFlagBit(pfRepeatForever)));
-  image.PlaybackSpeed = -1;
-  try {
-    image.Draw(target.Canvas(), TRect{0, 0, target.Width(), target.Height()});
-  } catch (const Exception&) {
-    // An image without any color table draws nothing, before and after alike.
-  }
-  while (image.PainterCount() > 0) CheckSynchronize(10);
-  if (!played) add(HashBitmap(target), 0);
-  image.OnPlayStart = nullptr;
-  image.OnFramePainted = nullptr;
-  image.OnRepeat = nullptr;
-  return shown;
+  return animgraph::test::WatchTwoPasses(
+      image, target, static_cast<TPaintFlags>(0x04C7 | PaintFlagBit(pfRepeat) | PaintFlagBit(pfRepeatForever)), true,
+      Digest);
 }
 
 std::vector<std::uint8_t> ReadFile(const std::string& name) {
@@ -118,11 +86,11 @@ bool Load(TAnimgraph& image, const std::vector<std::uint8_t>& bytes) {
 
 bool PlaysTheSame(TAnimgraph& reference, TAnimgraph& optimized) {
   if (LoopCount(optimized) != LoopCount(reference)) return false;
-  const std::vector<Shown> expected = Watch(reference);
-  const std::vector<Shown> shown = Watch(optimized);
+  const std::vector<TShownPicture> expected = Watch(reference);
+  const std::vector<TShownPicture> shown = Watch(optimized);
   if (reference.Frames().ItemCount() == 1 || optimized.Frames().ItemCount() == 1) {
     return !shown.empty() && std::all_of(expected.begin(), expected.end(),
-                                         [&](const Shown& s) { return s.Hash == shown.front().Hash; });
+                                         [&](const TShownPicture& s) { return s.Picture == shown.front().Picture; });
   }
   return shown == expected;
 }
