@@ -58,16 +58,7 @@ std::optional<unsigned> LoopCount(const TAnimgraph& image) {
 
 // Two passes as `animgraph frames` paints them, as the optimize fuzzer
 // watches them.
-std::vector<TShownPicture> Watch(TAnimgraph& image) {
-  TBitmap target;
-  target.SetPixelFormat(pf24bit);
-  target.SetSize(image.Width(), image.Height());
-  target.Canvas().Brush.Color = 0x808080;
-  target.Canvas().FillRect(TRect{0, 0, image.Width(), image.Height()});
-  return animgraph::test::WatchTwoPasses(
-      image, target, static_cast<TPaintFlags>(0x04C7 | PaintFlagBit(pfRepeat) | PaintFlagBit(pfRepeatForever)), true,
-      Digest);
-}
+std::vector<TShownPicture> Watch(TAnimgraph& image) { return animgraph::test::WatchOverGray(image, Digest); }
 
 std::vector<std::uint8_t> ReadFile(const std::string& name) {
   std::ifstream file(name, std::ios::binary);

@@ -81,4 +81,18 @@ inline std::vector<TShownPicture> WatchTwoPasses(TAnimgraph& image, TBitmap& tar
   return shown;
 }
 
+// As the frames command plays, repeating, onto a gray screen of its own;
+// an image without any color table cannot draw, before and after alike.
+inline std::vector<TShownPicture> WatchOverGray(TAnimgraph& image,
+                                                std::vector<TColor> (*capture)(TBitmap&) = BitmapColors) {
+  TBitmap target;
+  target.SetPixelFormat(pf24bit);
+  target.SetSize(image.Width(), image.Height());
+  target.Canvas().Brush.Color = 0x808080;
+  target.Canvas().FillRect(TRect{0, 0, image.Width(), image.Height()});
+  return WatchTwoPasses(image, target,
+                        static_cast<TPaintFlags>(0x04C7 | PaintFlagBit(pfRepeat) | PaintFlagBit(pfRepeatForever)), true,
+                        capture);
+}
+
 }  // namespace animgraph::test
