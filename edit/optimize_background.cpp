@@ -19,7 +19,13 @@ void DropUnusedBackground(TAnimgraph& image) {
   if (count < 2 || background >= count) return;
   for (int f = 0; f < image.Frames().ItemCount(); ++f) {
     const TGIFSubImage& frame = *image.Frames().FrameAt(f);
-    if (PlayedDisposal(frame) == dsRestoreBackground) return;
+    // Any control block, not only the one playback follows: a painter
+    // prepares its buffers by the first.
+    const TGIFExtensionList& list = frame.Extensions();
+    for (int e = 0; e < list.ItemCount(); ++e) {
+      const auto* control = dynamic_cast<const TGIFGraphicControlExtension*>(list.ExtensionAt(e));
+      if (control != nullptr && control->FrameDisposal() == dsRestoreBackground) return;
+    }
     if (frame.IsEmpty() || frame.LocalColors().Count() > 0) continue;
     // A transparent index names its entry, even unused.
     if (frame.HasTransparency() && frame.ControlExt()->TransparentIndex() == background) return;

@@ -158,8 +158,10 @@ void LowerTransparentIndex(TGIFSubImage& frame) {
   bool used[256] = {};
   for (std::size_t i = 0; i < count; ++i) used[pixels[i]] = true;
   int lowest = 0;
-  while (lowest < t && (used[lowest] || lowest == t)) ++lowest;
-  if (lowest >= t) return;
+  while (lowest < t && used[lowest]) ++lowest;
+  // Within the table: an index past it would not be transparent (the
+  // control block takes none there).
+  if (lowest >= t || lowest >= frame.EffectiveColors().Count()) return;
   std::replace(pixels, pixels + count, t, static_cast<std::uint8_t>(lowest));
   frame.ControlExt()->SetTransparentIndex(static_cast<std::uint8_t>(lowest));
   frame.DropCachedBitmap();
