@@ -105,21 +105,27 @@ void MaskWherePaying(TGIFSubImage& frame, TGIFSubImage* previous, bool runs) {
   // A grown table and a new control block (8 bytes) count against the mask.
   const std::size_t overhead =
       TableBytes(table.Count()) - TableBytes(tableCount) + (!hadControl && frame.ControlExt() != nullptr ? 8 : 0);
-  std::vector<std::uint8_t> best(frame.Pixels(), frame.Pixels() + frame.PixelCount());
-  std::size_t bestSize = EncodedSize(frame) + overhead;
-  if (runs && bestSize > overhead) {
-    const std::uint8_t t = frame.ControlExt()->TransparentIndex();
-    for (const std::vector<std::uint8_t>& candidate : RunCandidates(frame, pixels, t)) {
-      // Without a transparent pixel it is the frame as it was.
-      if (std::find(candidate.begin(), candidate.end(), t) == candidate.end()) continue;
-      std::copy(candidate.begin(), candidate.end(), frame.Pixels());
-      const std::size_t size = EncodedSize(frame, bestSize - overhead) + overhead;
-      if (size < bestSize) {
-        bestSize = size;
-        best = candidate;
-      }
+  const std::uint8_t t = frame.ControlExt()->TransparentIndex();
+  std::vector<std::vector<std::uint8_t>> candidates;
+  candidates.emplace_back(frame.Pixels(), frame.Pixels() + frame.PixelCount());
+  if (runs && !frame.ContentBounds().IsEmpty()) {
+    // The run by run mask first: it is most often the smallest, and the
+    // others then drop out after their top third.
+    std::vector<std::vector<std::uint8_t>> more = RunCandidates(frame, pixels, t);
+    candidates.insert(candidates.begin(), std::move(more[1]));
+    candidates.push_back(std::move(more[0]));
+  }
+  std::vector<std::uint8_t> best;
+  std::size_t bestSize = SIZE_MAX;
+  for (std::vector<std::uint8_t>& candidate : candidates) {
+    // Without a transparent pixel it is the frame as it was.
+    if (std::find(candidate.begin(), candidate.end(), t) == candidate.end()) continue;
+    std::copy(candidate.begin(), candidate.end(), frame.Pixels());
+    const std::size_t size = EncodedSize(frame, bestSize == SIZE_MAX ? SIZE_MAX : bestSize - overhead) + overhead;
+    if (size < bestSize) {
+      bestSize = size;
+      best = std::move(candidate);
     }
-    std::copy(best.begin(), best.end(), frame.Pixels());
   }
   // The frame as it was, last: most often it is far larger, and its top
   // third tells.
