@@ -6,6 +6,7 @@
 // its table holds, and fixes those pixels so. The real encoder judges the
 // result afterwards.
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -18,6 +19,9 @@ constexpr int kLastCode = 4095;  // reaching it clears the table, as the encoder
 // Strings a search may follow before it takes the longest found so far: a
 // table rich in both choices would otherwise fork at every pixel.
 constexpr std::size_t kSearchBudget = 16;
+// Runs of pixels that may take either value this long or longer stay
+// transparent without a search (measured: 4 to 8 codes smallest here).
+constexpr std::size_t kLongRun = 6;
 
 // Open addressing over a power of two, a quarter full at most.
 class StringTable {
@@ -71,8 +75,17 @@ void ChooseMaskedRuns(const std::uint8_t* plain, std::uint8_t* pixels, std::size
   int nextCode = firstFree;
   int previous = -1;
   // Where a pixel may take its own color: pixels[] holds the transparent
-  // index there, plain[] the color.
-  auto flexible = [&](std::size_t p) { return pixels[p] == transparent && plain[p] != transparent; };
+  // index there, plain[] the color. A long run of such pixels stays
+  // transparent without a search: a few strings code it, and the search
+  // would fork at every pixel.
+  std::vector<bool> choice(count);
+  for (std::size_t p = 0; p < count;) {
+    std::size_t end = p;
+    while (end < count && pixels[end] == transparent && plain[end] != transparent) ++end;
+    if (end - p < kLongRun) std::fill(choice.begin() + p, choice.begin() + end, true);
+    p = end == p ? p + 1 : end;
+  }
+  auto flexible = [&](std::size_t p) { return static_cast<bool>(choice[p]); };
 
   // A search holds its forks (within the budget) and, past the budget, the
   // choices along the strings it follows on; when full, a string ends.
