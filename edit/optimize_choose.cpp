@@ -16,20 +16,11 @@
 
 namespace animgraph::optimize {
 
-std::size_t LZWBytes(const std::uint8_t* pixels, int width, int height, bool interlaced) {
-  const std::uint8_t largest = *std::max_element(pixels, pixels + static_cast<std::size_t>(width) * height);
-  int bits = 2;
-  while ((1 << bits) <= largest) ++bits;
-  TMemoryStream encoded;
-  EncodeLZWData(encoded, enLZW, bits, 1 << bits, pixels, interlaced, width, height);
-  return encoded.Bytes().size();
-}
-
 namespace {
 
-std::size_t Encode(const std::uint8_t* pixels, int width, int height, int bits) {
+std::size_t Encode(const std::uint8_t* pixels, int width, int height, int bits, bool interlaced = false) {
   TMemoryStream encoded;
-  EncodeLZWData(encoded, enLZW, bits, 1 << bits, pixels, false, width, height);
+  EncodeLZWData(encoded, enLZW, bits, 1 << bits, pixels, interlaced, width, height);
   return encoded.Bytes().size();
 }
 
@@ -48,9 +39,7 @@ std::size_t EncodedSize(const TGIFSubImage& frame, std::size_t limit = SIZE_MAX)
                 frame.Pixels() + static_cast<std::size_t>(content.Top + y) * frame.Width() + content.Left,
                 static_cast<std::size_t>(width));
   }
-  const std::uint8_t largest = *std::max_element(pixels.begin(), pixels.end());
-  int bits = 2;
-  while ((1 << bits) <= largest) ++bits;
+  const int bits = CodeSizeFor(*std::max_element(pixels.begin(), pixels.end()));
   if (limit != SIZE_MAX && height >= 3) {
     const std::size_t part = Encode(pixels.data(), width, height / 3, bits);
     if (part >= limit) return part;
@@ -78,10 +67,7 @@ std::vector<std::vector<std::uint8_t>> RunCandidates(const TGIFSubImage& frame, 
     std::copy_n(masked + from, boxWidth, cutMasked.begin() + to);
   }
   for (std::uint8_t p : cutPlain) largest = std::max(largest, p);
-  largest = std::max(largest, t);
-  int bits = 2;
-  while ((1 << bits) <= largest) ++bits;
-  ChooseMaskedRuns(cutPlain.data(), cutMasked.data(), cutMasked.size(), t, bits);
+  ChooseMaskedRuns(cutPlain.data(), cutMasked.data(), cutMasked.size(), t, CodeSizeFor(std::max(largest, t)));
   std::vector<std::uint8_t> chosen(masked, masked + frame.PixelCount());
   for (int y = 0; y < boxHeight; ++y) {
     std::copy_n(cutMasked.begin() + static_cast<std::size_t>(y) * boxWidth, boxWidth,
@@ -91,6 +77,11 @@ std::vector<std::vector<std::uint8_t>> RunCandidates(const TGIFSubImage& frame, 
 }
 
 }  // namespace
+
+std::size_t LZWBytes(const std::uint8_t* pixels, int width, int height, bool interlaced) {
+  const std::uint8_t largest = *std::max_element(pixels, pixels + static_cast<std::size_t>(width) * height);
+  return Encode(pixels, width, height, CodeSizeFor(largest), interlaced);
+}
 
 void MaskWherePaying(TGIFSubImage& frame, TGIFSubImage* previous, bool runs) {
   if (frame.IsEmpty()) return;

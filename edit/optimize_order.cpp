@@ -16,12 +16,6 @@
 namespace animgraph::optimize {
 namespace {
 
-int BitsFor(int largest) {
-  int bits = 2;
-  while ((1 << bits) <= largest) ++bits;
-  return bits;
-}
-
 // The largest index a frame that shows the colors in used shows through
 // map, once its transparent index (when it has one) is the lowest free.
 int LargestIndex(const std::array<bool, 256>& used, bool transparent, const TColorIndexMap& map) {
@@ -127,8 +121,8 @@ void OrderForCodeSize(TAnimgraph& image) {
     long gain = 0;
     for (std::size_t f = 0; f < frames.size(); ++f) {
       const TGIFSubImage& frame = *frames[f];
-      if (BitsFor(LargestIndex(usedBy[f], frame.HasTransparency(), identity)) ==
-          BitsFor(LargestIndex(usedBy[f], frame.HasTransparency(), candidate))) {
+      if (CodeSizeFor(LargestIndex(usedBy[f], frame.HasTransparency(), identity)) ==
+          CodeSizeFor(LargestIndex(usedBy[f], frame.HasTransparency(), candidate))) {
         continue;
       }
       gain += static_cast<long>(MappedBytes(frame, identity)) - static_cast<long>(MappedBytes(frame, candidate));

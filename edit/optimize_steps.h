@@ -36,6 +36,13 @@ inline int TableBytes(int count) {
   return 3 << depth;
 }
 
+// The smallest LZW code size that holds pixel values up to largest (2 at
+// least, as the format wants).
+inline int CodeSizeFor(int largest) {
+  int bits = 2;
+  while ((1 << bits) <= largest) ++bits;
+  return bits;
+}
 // The image data bytes of width x height pixels as the writer codes them
 // with the smallest code size they allow.
 std::size_t LZWBytes(const std::uint8_t* pixels, int width, int height, bool interlaced);
