@@ -90,3 +90,37 @@ for gif in "$out/screen-recording.gif" "$out/cartoon.gif" "$out/photo-pan.gif"; 
   ratio3=$(awk -v a="$ours" -v b="$o3" 'BEGIN { printf "%+.1f%%", (a / b - 1) * 100 }')
   printf '%-20s %10d %10d %12d %12d %10s %10s\n' "$name" "$input" "$ours" "$o2" "$o3" "$ratio" "$ratio3"
 done
+
+# The public test suites (CORPUS, by default ../shared/corpus beside the
+# source tree, else the copies in tests/data/corpus): every GIF that loads is
+# optimized and played against its input (same pictures, same time, same
+# loop count); sizes beside gifsicle -O3 and -O2, with the total and the
+# files above -O3. Files gifsicle cannot read or whose playback it changes
+# are left out.
+corpus=${CORPUS:-}
+if [ -z "$corpus" ]; then
+  if [ -d "$root/../shared/corpus" ]; then corpus="$root/../shared/corpus"; else corpus="$root/tests/data/corpus"; fi
+fi
+player="$build/animgraph_optimize_corpus"
+[ -x "$player" ] || { echo "bench-optimize: $player was not built" >&2; exit 1; }
+echo
+echo "corpus: $corpus"
+find "$corpus" -name '*.gif' -type f | sort >"$work/list"
+xargs -d '\n' "$player" <"$work/list" >"$work/ours"
+while read -r file input ours play ms; do
+  [ "$ours" = - ] && continue
+  gifsicle -O3 "$file" -o "$work/O3.gif" 2>/dev/null || continue
+  gifsicle -O2 "$file" -o "$work/O2.gif" 2>/dev/null || continue
+  # Only where gifsicle keeps the playback too: its sizes mean nothing otherwise.
+  [ "$("$player" --same "$file" "$work/O3.gif")" = same ] && [ "$("$player" --same "$file" "$work/O2.gif")" = same ] || continue
+  echo "$file $input $ours $(stat -c %s "$work/O2.gif") $(stat -c %s "$work/O3.gif") $play $ms"
+done <"$work/ours" >"$out/corpus.txt"
+awk -v root="$corpus/" '
+  { n++; input += $2; ours += $3; o2 += $4; o3 += $5; if ($6 != "same") bad++
+    if ($3 > $5) { above++; rows = rows sprintf("  %-60s %8d %8d %8d %6.3f\n", substr($1, length(root) + 1), $2, $3, $5, $3 / $5) }
+    if ($3 > $2) larger++ }
+  END {
+    printf "%d files: input %d, animgraph %d, gifsicle -O2 %d, -O3 %d: %.3f x -O2, %.3f x -O3\n", n, input, ours, o2, o3, ours / o2, ours / o3
+    printf "playback changed: %d, larger than the input: %d, above -O3: %d\n", bad, larger, above
+    if (above) printf "  %-60s %8s %8s %8s %6s\n%s", "file", "input", "ours", "-O3", "ratio", rows
+  }' "$out/corpus.txt"

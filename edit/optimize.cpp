@@ -4,6 +4,7 @@
 // in the same time; where a step would change that, it leaves the frame be.
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -162,27 +163,33 @@ TRect TGIFSubImage::ContentBounds() const {
   if (!FHasTransparency) return TRect{0, 0, width, height};
   const std::uint8_t t = FControlExt->TransparentIndex();
   const std::uint8_t* pixels = FPixels.get();
-  auto at = [&](int x, int y) { return pixels[static_cast<std::size_t>(y) * width + x]; };
-  auto columnHasContent = [&](int x) {
-    for (int y = 0; y < height; ++y)
-      if (at(x, y) != t) return true;
-    return false;
-  };
-
-  int left = 0;
-  while (left < width && !columnHasContent(left)) ++left;
-  if (left == width) return TRect{};
-  int right = width - 1;
-  while (right > left && !columnHasContent(right)) --right;
+  // Row by row, the way the pixels lie in memory.
+  auto row = [&](int y) { return pixels + static_cast<std::size_t>(y) * width; };
   auto rowHasContent = [&](int y) {
-    for (int x = left; x <= right; ++x)
-      if (at(x, y) != t) return true;
-    return false;
+    const std::uint8_t* r = row(y);
+    return std::any_of(r, r + width, [t](std::uint8_t p) { return p != t; });
   };
   int top = 0;
-  while (!rowHasContent(top)) ++top;  // a column has content, so some row does
+  while (top < height && !rowHasContent(top)) ++top;
+  if (top == height) return TRect{};
   int bottom = height - 1;
   while (bottom > top && !rowHasContent(bottom)) --bottom;
+  int left = width, right = -1;
+  for (int y = top; y <= bottom; ++y) {
+    const std::uint8_t* r = row(y);
+    for (int x = 0; x < left; ++x) {
+      if (r[x] != t) {
+        left = x;
+        break;
+      }
+    }
+    for (int x = width - 1; x > right; --x) {
+      if (r[x] != t) {
+        right = x;
+        break;
+      }
+    }
+  }
   return TRect{left, top, right + 1, bottom + 1};
 }
 
@@ -267,6 +274,17 @@ void TGIFSubImage::MaskUnchangedPixels(TGIFSubImage* previous) {
   TGIFColorMap& previousColors = previous->EffectiveColors();
   const bool sameTable = &colors == &previousColors;
   bool fetched = false;
+  // Each index's color as one number, looked up once: an index past its
+  // table matches nothing (the two sides' marks differ from every color).
+  std::array<std::uint32_t, 256> keys, previousKeys;
+  auto lookUp = [&] {
+    for (int i = 0; i < 256; ++i) {
+      keys[static_cast<std::size_t>(i)] = i < colors.Count() ? optimize::ColorKey(colors.Entry(i)) : 0x01000000u;
+      previousKeys[static_cast<std::size_t>(i)] =
+          i < previousColors.Count() ? optimize::ColorKey(previousColors.Entry(i)) : 0x02000000u;
+    }
+  };
+  lookUp();
 
   for (int y = shared.Top; y < shared.Bottom; ++y) {
     std::uint8_t* row = FPixels.get() + static_cast<std::size_t>(y - Top()) * Width();
@@ -276,13 +294,13 @@ void TGIFSubImage::MaskUnchangedPixels(TGIFSubImage* previous) {
       std::uint8_t& f = row[x - Left()];
       const std::uint8_t p = previousRow[x - previous->Left()];
       if ((destination >= 0 && f == destination) || p == source) continue;
-      bool same = sameTable && f == p;
-      if (!same && f < colors.Count() && p < previousColors.Count()) same = colors.Entry(f) == previousColors.Entry(p);
+      const bool same = (sameTable && f == p) || keys[f] == previousKeys[p];
       if (!same) continue;
       if (destination < 0) {
         destination = ObtainTransparentIndex();
         if (destination < 0) return;  // nothing masked yet: the frame stays as it is
         fetched = true;
+        lookUp();  // the entry it may have added
       }
       f = static_cast<std::uint8_t>(destination);
     }
@@ -366,8 +384,8 @@ void TAnimgraph::OptimizeAnimation(TOptimizeSteps steps, TReductionMethod method
         // Nor is a frame whose walk back passes the loop point: there the
         // later passes restore to the last frame's picture, not frame p's.
         if (!(p < loopPoint && loopPoint <= b)) {
-          if (has(opDiffWherePaying)) {
-            optimize::MaskWherePaying(*FFrames.FrameAt(b), FFrames.FrameAt(p));
+          if (has(opDiffWherePaying) || has(opEncodeSmallest)) {
+            optimize::MaskWherePaying(*FFrames.FrameAt(b), FFrames.FrameAt(p), has(opEncodeSmallest));
           } else {
             FFrames.FrameAt(b)->MaskUnchangedPixels(FFrames.FrameAt(p));
           }
@@ -416,6 +434,15 @@ void TAnimgraph::OptimizeAnimation(TOptimizeSteps steps, TReductionMethod method
       // Last of the color work: the frames' transparent indices are settled.
       optimize::GatherLocalTables(*this);
       if (has(opPackColorTables)) GlobalColors().OptimizeOrder();
+    }
+
+    if (has(opEncodeSmallest)) {
+      if (has(opPackColorTables)) optimize::DropUnusedBackground(*this);
+      if (has(opFitCodeSize)) optimize::OrderForCodeSize(*this);
+      for (int b = 0; b < count(); ++b) {
+        optimize::LowerTransparentIndex(*FFrames.FrameAt(b));
+        optimize::ProgressiveWherePaying(*FFrames.FrameAt(b));
+      }
     }
 
     counter += count();

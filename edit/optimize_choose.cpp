@@ -1,8 +1,9 @@
 // Diffing a frame only where it pays: masking unchanged pixels breaks the
-// runs of a noisy frame, so the frame is encoded both ways, each cropped to
-// what it shows, and keeps the smaller.
+// runs of a noisy frame, so the frame is encoded each way, each cropped to
+// what it shows, and keeps the smallest.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -14,11 +15,21 @@
 #include "platform/base/stream.h"
 
 namespace animgraph::optimize {
+
 namespace {
 
-// The image data bytes of the frame's pixels as the writer would code them,
-// cropped as trimming would crop them.
-std::size_t EncodedSize(const TGIFSubImage& frame) {
+std::size_t Encode(const std::uint8_t* pixels, int width, int height, int bits, bool interlaced = false) {
+  TMemoryStream encoded;
+  EncodeLZWData(encoded, enLZW, bits, 1 << bits, pixels, interlaced, width, height);
+  return encoded.Bytes().size();
+}
+
+// The frame's pixels coded progressively, cropped as trimming would crop
+// them. Where that comes to limit or more, the answer may be any size of at
+// least limit: the top third is coded first, and with the same code size
+// the codes of the first pixels are the whole's up to where they end, so
+// that part never codes larger than the whole.
+std::size_t EncodedSize(const TGIFSubImage& frame, std::size_t limit = SIZE_MAX) {
   const TRect content = frame.ContentBounds();
   if (content.IsEmpty()) return 0;
   const int width = content.Width(), height = content.Height();
@@ -28,31 +39,91 @@ std::size_t EncodedSize(const TGIFSubImage& frame) {
                 frame.Pixels() + static_cast<std::size_t>(content.Top + y) * frame.Width() + content.Left,
                 static_cast<std::size_t>(width));
   }
-  const std::uint8_t largest = *std::max_element(pixels.begin(), pixels.end());
-  int bits = 2;
-  while ((1 << bits) <= largest) ++bits;
-  TMemoryStream encoded;
-  EncodeLZWData(encoded, enLZW, bits, 1 << bits, pixels.data(), false, width, height);
-  return encoded.Bytes().size();
+  const int bits = CodeSizeFor(*std::max_element(pixels.begin(), pixels.end()));
+  if (limit != SIZE_MAX && height >= 3) {
+    const std::size_t part = Encode(pixels.data(), width, height / 3, bits);
+    if (part >= limit) return part;
+  }
+  return Encode(pixels.data(), width, height, bits);
+}
+
+// Beside the whole mask (the frame's pixels now): the frame as it was inside
+// the box of what the mask leaves, and the mask chosen run by run there.
+// Outside the box every pixel is transparent either way, and is cropped.
+std::vector<std::vector<std::uint8_t>> RunCandidates(const TGIFSubImage& frame, const std::vector<std::uint8_t>& plain,
+                                                     std::uint8_t t) {
+  const TRect box = frame.ContentBounds();
+  const int width = frame.Width(), boxWidth = box.Width(), boxHeight = box.Height();
+  const std::uint8_t* masked = frame.Pixels();
+  std::vector<std::uint8_t> boxPlain(masked, masked + frame.PixelCount());
+  std::vector<std::uint8_t> cutPlain(static_cast<std::size_t>(boxWidth) * boxHeight);
+  std::vector<std::uint8_t> cutMasked(cutPlain.size());
+  std::uint8_t largest = 0;
+  for (int y = 0; y < boxHeight; ++y) {
+    const std::size_t from = static_cast<std::size_t>(box.Top + y) * width + box.Left;
+    const std::size_t to = static_cast<std::size_t>(y) * boxWidth;
+    std::copy_n(plain.begin() + from, boxWidth, boxPlain.begin() + from);
+    std::copy_n(plain.begin() + from, boxWidth, cutPlain.begin() + to);
+    std::copy_n(masked + from, boxWidth, cutMasked.begin() + to);
+  }
+  for (std::uint8_t p : cutPlain) largest = std::max(largest, p);
+  ChooseMaskedRuns(cutPlain.data(), cutMasked.data(), cutMasked.size(), t, CodeSizeFor(std::max(largest, t)));
+  std::vector<std::uint8_t> chosen(masked, masked + frame.PixelCount());
+  for (int y = 0; y < boxHeight; ++y) {
+    std::copy_n(cutMasked.begin() + static_cast<std::size_t>(y) * boxWidth, boxWidth,
+                chosen.begin() + static_cast<std::size_t>(box.Top + y) * width + box.Left);
+  }
+  return {std::move(boxPlain), std::move(chosen)};
 }
 
 }  // namespace
 
-void MaskWherePaying(TGIFSubImage& frame, TGIFSubImage* previous) {
+std::size_t LZWBytes(const std::uint8_t* pixels, int width, int height, bool interlaced) {
+  const std::uint8_t largest = *std::max_element(pixels, pixels + static_cast<std::size_t>(width) * height);
+  return Encode(pixels, width, height, CodeSizeFor(largest), interlaced);
+}
+
+void MaskWherePaying(TGIFSubImage& frame, TGIFSubImage* previous, bool runs) {
   if (frame.IsEmpty()) return;
   const std::vector<std::uint8_t> pixels(frame.Pixels(), frame.Pixels() + frame.PixelCount());
   const bool hadControl = frame.ControlExt() != nullptr;
   const bool hadTransparency = frame.HasTransparency();
   TGIFColorMap& table = frame.EffectiveColors();
   const int tableCount = table.Count();
-  const std::size_t plain = EncodedSize(frame);
 
   frame.MaskUnchangedPixels(previous);
   if (std::equal(pixels.begin(), pixels.end(), frame.Pixels())) return;
   // A grown table and a new control block (8 bytes) count against the mask.
-  const std::size_t masked = EncodedSize(frame) + TableBytes(table.Count()) - TableBytes(tableCount) +
-                             (!hadControl && frame.ControlExt() != nullptr ? 8 : 0);
-  if (masked < plain) return;
+  const std::size_t overhead =
+      TableBytes(table.Count()) - TableBytes(tableCount) + (!hadControl && frame.ControlExt() != nullptr ? 8 : 0);
+  const std::uint8_t t = frame.ControlExt()->TransparentIndex();
+  std::vector<std::vector<std::uint8_t>> candidates;
+  candidates.emplace_back(frame.Pixels(), frame.Pixels() + frame.PixelCount());
+  if (runs && !frame.ContentBounds().IsEmpty()) {
+    // The run by run mask first: it is most often the smallest, and the
+    // others then drop out after their top third.
+    std::vector<std::vector<std::uint8_t>> more = RunCandidates(frame, pixels, t);
+    candidates.insert(candidates.begin(), std::move(more[1]));
+    candidates.push_back(std::move(more[0]));
+  }
+  std::vector<std::uint8_t> best;
+  std::size_t bestSize = SIZE_MAX;
+  for (std::vector<std::uint8_t>& candidate : candidates) {
+    // Without a transparent pixel it is the frame as it was.
+    if (std::find(candidate.begin(), candidate.end(), t) == candidate.end()) continue;
+    std::copy(candidate.begin(), candidate.end(), frame.Pixels());
+    const std::size_t size = EncodedSize(frame, bestSize == SIZE_MAX ? SIZE_MAX : bestSize - overhead) + overhead;
+    if (size < bestSize) {
+      bestSize = size;
+      best = std::move(candidate);
+    }
+  }
+  // The frame as it was, last: most often it is far larger, and its top
+  // third tells.
+  std::copy(pixels.begin(), pixels.end(), frame.Pixels());
+  const std::size_t plain = EncodedSize(frame, bestSize + 1);
+  std::copy(best.begin(), best.end(), frame.Pixels());
+  if (bestSize < plain) return;
 
   // Back to the frame as it was: its pixels, its transparency, its table.
   std::copy(pixels.begin(), pixels.end(), frame.Pixels());
@@ -64,6 +135,32 @@ void MaskWherePaying(TGIFSubImage& frame, TGIFSubImage* previous) {
   }
   // The entry masking added is the last one, and no pixel names it now.
   if (table.Count() > tableCount) table.RemoveAt(table.Count() - 1);
+  frame.DropCachedBitmap();
+}
+
+void ProgressiveWherePaying(TGIFSubImage& frame) {
+  // A frame with a table of its own is written progressive anyway.
+  if (frame.IsEmpty() || !frame.IsInterlaced() || frame.LocalColors().Count() > 0) return;
+  if (LZWBytes(frame.Pixels(), frame.Width(), frame.Height(), false) <
+      LZWBytes(frame.Pixels(), frame.Width(), frame.Height(), true)) {
+    frame.Descriptor().DescriptorFlags &= static_cast<std::uint8_t>(~kInterlacedFlag);
+  }
+}
+
+void LowerTransparentIndex(TGIFSubImage& frame) {
+  if (frame.IsEmpty() || !frame.HasTransparency()) return;
+  const std::uint8_t t = frame.ControlExt()->TransparentIndex();
+  std::uint8_t* pixels = frame.Pixels();
+  const std::size_t count = frame.PixelCount();
+  bool used[256] = {};
+  for (std::size_t i = 0; i < count; ++i) used[pixels[i]] = true;
+  int lowest = 0;
+  while (lowest < t && used[lowest]) ++lowest;
+  // Within the table: an index past it would not be transparent (the
+  // control block takes none there).
+  if (lowest >= t || lowest >= frame.EffectiveColors().Count()) return;
+  std::replace(pixels, pixels + count, t, static_cast<std::uint8_t>(lowest));
+  frame.ControlExt()->SetTransparentIndex(static_cast<std::uint8_t>(lowest));
   frame.DropCachedBitmap();
 }
 

@@ -31,16 +31,7 @@ constexpr long kMaxPlayedScreen = 64 * 64;
 
 using Shown = animgraph::test::TShownPicture;
 
-std::vector<Shown> Watch(TAnimgraph& image) {
-  TBitmap target;
-  target.SetPixelFormat(pf24bit);
-  target.SetSize(image.Width(), image.Height());
-  target.Canvas().Brush.Color = 0x808080;
-  target.Canvas().FillRect(TRect{0, 0, image.Width(), image.Height()});
-  // An image without any color table cannot draw; before and after alike.
-  return animgraph::test::WatchTwoPasses(
-      image, target, static_cast<TPaintFlags>(0x04C7 | PaintFlagBit(pfRepeat) | PaintFlagBit(pfRepeatForever)), true);
-}
+std::vector<Shown> Watch(TAnimgraph& image) { return animgraph::test::WatchOverGray(image); }
 
 bool Playable(const TAnimgraph& image) {
   const int frames = image.Frames().ItemCount();
@@ -82,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   TAnimgraph image;
   Load(image, baseline.Bytes().data(), baseline.Bytes().size());
-  const auto steps = static_cast<TOptimizeSteps>(size % 512 == 0 ? kBestOptimizeSteps : size % 512);
+  const auto steps = static_cast<TOptimizeSteps>(size % 1024 == 0 ? kBestOptimizeSteps : size % 1024);
   image.OptimizeAnimation(steps, rdNone);
   TMemoryStream saved;
   try {

@@ -75,13 +75,21 @@ enum TOptimizeStep : std::uint8_t {
   // The diff kept for a frame only where it encodes smaller than the frame
   // as it is.
   opDiffWherePaying = 8,
+  // Each frame's encoding chosen by its size: as opDiffWherePaying, with the
+  // mask also kept run by run where it helps the LZW strings and the frame
+  // unmasked but cut to the box of what changed; interlaced frames written
+  // progressive where smaller; the transparent index the lowest the frame
+  // leaves free, so the code size can follow the pixels; with
+  // opPackColorTables, a background entry no pixel shows dropped where no
+  // frame restores to background.
+  opEncodeSmallest = 9,
 };
 // The classic five fit the low byte; the steps beyond them need a second.
 using TOptimizeSteps = std::uint16_t;
 constexpr TOptimizeSteps OptimizeStepBit(TOptimizeStep step) { return static_cast<TOptimizeSteps>(1u << step); }
 inline constexpr TOptimizeSteps kAllOptimizeSteps = 0x1F;
 // Every step there is: what the optimize command does by default.
-inline constexpr TOptimizeSteps kBestOptimizeSteps = 0x1FF;
+inline constexpr TOptimizeSteps kBestOptimizeSteps = 0x3FF;
 
 inline constexpr TColor kNoPaintBackground = clNone;
 

@@ -95,6 +95,19 @@ TEST(CliOptimize, StepsChooseWhatIsDone) {
   EXPECT_NE(ReadFile(out).find("Hello World!"), std::string::npos);
   ASSERT_EQ(RunCli({"optimize", "--steps", "drop", in, out}).status, 0);
   EXPECT_EQ(json::parse(RunCli({"info", "--json", out}).out)["frames"][0]["extensions"], json::array());
+
+  // The steps past the eighth bit reach the optimizer too: diffed whole,
+  // this noisy animation grows and the input is kept; choose and smallest
+  // mask only where it pays, and it shrinks.
+  const std::string noise = kCorpus + "fire.gif";
+  const std::string classic = "trim,diff,drop,pack,merge,crop,codesize";
+  ASSERT_EQ(RunCli({"optimize", "--steps", classic, noise, out}).status, 0);
+  EXPECT_EQ(fs::file_size(out), fs::file_size(noise));
+  for (const char* step : {",choose", ",smallest"}) {
+    SCOPED_TRACE(step);
+    ASSERT_EQ(RunCli({"optimize", "--steps", classic + step, noise, out}).status, 0);
+    EXPECT_LT(fs::file_size(out), fs::file_size(noise));
+  }
 }
 
 // Re-encoded without any step this file grows (2913 to 2941 bytes): what

@@ -143,6 +143,10 @@ const std::vector<Case>& Cases() {
         {0, 0, 6, 1, Px("RRRRRR"), 1, 5},
         {0, 0, 6, 4, Px("BBBBBB" "BBBBBB" "BBBGGB" "BBBBBB"), 2, 5, B},
         {0, 0, 6, 2, Px("GGGGGG" "GGGGGG"), 1, 5}}},
+      // A transparent index past the table is no index: its pixels show.
+      {"TransparentIndexPastTheTable", 6, 4,
+       {{0, 0, 6, 4, Px("WWWWWW" "WRRWWW" "WWWWWW" "WWWWWW"), 1, 5, 57},
+        {1, 1, 2, 1, Px("WW"), 1, 5, 57}}},
       {"UnusedTransparencyAndFramesWithoutControl", 6, 4,
        {{0, 0, 6, 4, Px("WWWWWW" "WBBWWW" "WWWWWW" "WWWWWW"), 1, 5, G},
         {2, 1, 3, 2, Px("BBRWWW"), 0, 0, -1, false},

@@ -27,6 +27,7 @@ constexpr TOptimizeSteps kCrop = OptimizeStepBit(opCropCleared);
 constexpr TOptimizeSteps kFit = OptimizeStepBit(opFitCodeSize);
 constexpr TOptimizeSteps kDiff = OptimizeStepBit(opDiffFrames);
 constexpr TOptimizeSteps kChoose = OptimizeStepBit(opDiffWherePaying);
+constexpr TOptimizeSteps kSmallest = OptimizeStepBit(opEncodeSmallest);
 
 std::vector<int> PixelsOf(const TGIFSubImage& frame) {
   return std::vector<int>(frame.Pixels(), frame.Pixels() + frame.PixelCount());
@@ -223,6 +224,141 @@ TEST(OptimizeChoose, DiffIsKeptOnlyWhereItEncodesSmaller) {
   EXPECT_THAT(PixelsOf(masked), ::testing::Each(static_cast<int>(masked.ControlExt()->TransparentIndex())));
   // The entry masking took for frame 1 went back out; frame 2's is the only one.
   EXPECT_EQ(chosen.GlobalColors().Count(), 5);
+}
+
+std::size_t SavedSize(TAnimgraph& image) {
+  TMemoryStream saved;
+  image.SaveToStream(saved);
+  return saved.Bytes().size();
+}
+
+TEST(OptimizeRuns, MaskIsKeptWhereItLengthensTheRuns) {
+  // Frame 1 repeats frame 0's noise in its top half and paints its bottom
+  // half white over noise, a quarter of which was white already. Masked
+  // whole, the bottom's run of white is broken at every such pixel; unmasked,
+  // the top is noise again. Run by run, the top goes transparent and the
+  // bottom keeps its white.
+  constexpr int kSide = 32, kHalf = kSide * kSide / 2;
+  std::vector<int> noise(kSide * kSide);
+  unsigned seed = 11;
+  for (int& p : noise) {
+    seed = seed * 1103515245u + 12345u;
+    p = static_cast<int>(seed >> 16) % 4;
+  }
+  std::vector<int> next(noise.begin(), noise.begin() + kHalf);
+  next.resize(noise.size(), W);
+  const Bytes gif = MakeAnimation(kSide, kSide, {{0, 0, kSide, kSide, noise, 1, 5}, {0, 0, kSide, kSide, next, 1, 5}});
+
+  std::size_t sizes[2];
+  for (int runs = 0; runs < 2; ++runs) {
+    TAnimgraph image;
+    LoadInto(image, gif);
+    image.OptimizeAnimation(kDiff | (runs ? kSmallest : kChoose), rdNone);
+    sizes[runs] = SavedSize(image);
+    if (!runs) continue;
+    const TGIFSubImage& frame = *image.Frames().FrameAt(1);
+    ASSERT_TRUE(frame.HasTransparency());
+    const int t = frame.ControlExt()->TransparentIndex();
+    const std::vector<int> pixels = PixelsOf(frame);
+    EXPECT_TRUE(std::all_of(pixels.begin(), pixels.begin() + kHalf, [t](int p) { return p == t; }));
+    EXPECT_GT(std::count(pixels.begin() + kHalf, pixels.end(), W), kHalf * 9 / 10);
+  }
+  EXPECT_LT(sizes[1], sizes[0]);
+}
+
+TEST(OptimizeSmallest, FewColorFramesCodeWithFewBits) {
+  // Frame 0 shows all 256 grays; frame 1 four of the last ones and its
+  // transparent index 200. Reordered, frame 1's colors come first and its
+  // transparent index takes the lowest free one: three bits instead of
+  // eight, every pixel showing the gray it showed.
+  GifBytes gif;
+  gif.Header(16, 16, 0x87).Colors(256).Control(4, 5).Descriptor(0, 0, 16, 16);
+  Bytes all(256), few(256);
+  for (int i = 0; i < 256; ++i) all[i] = static_cast<std::uint8_t>(i);
+  for (int i = 0; i < 256; ++i) few[i] = static_cast<std::uint8_t>(i % 3 == 0 ? 200 : 250 + (i * 7) % 4);
+  gif.ImageData(8, all, 16, 16).Control(5, 5, 200).Descriptor(0, 0, 16, 16).ImageData(8, few, 16, 16);
+  const Bytes bytes = gif.Trailer().Get();
+
+  std::size_t sizes[2];
+  for (int smallest = 0; smallest < 2; ++smallest) {
+    TAnimgraph image;
+    LoadInto(image, bytes);
+    image.OptimizeAnimation(kFit | (smallest ? kSmallest : 0), rdNone);
+    sizes[smallest] = SavedSize(image);
+    TGIFSubImage& frame = *image.Frames().FrameAt(1);
+    const int t = frame.ControlExt()->TransparentIndex();
+    const std::vector<int> pixels = PixelsOf(frame);
+    if (smallest) EXPECT_LT(*std::max_element(pixels.begin(), pixels.end()), 8);
+    for (int i = 0; i < 256; ++i) {
+      if (few[i] == 200) {
+        EXPECT_EQ(pixels[i], t);
+      } else {
+        EXPECT_EQ(frame.EffectiveColors().ColorAt(pixels[i]), RGB(few[i], few[i], few[i])) << i;
+      }
+    }
+  }
+  EXPECT_LT(sizes[1], sizes[0]);
+}
+
+TEST(OptimizeSmallest, InterlacedFrameIsWrittenProgressiveWhereSmaller) {
+  struct Case {
+    const char* Name;
+    int (*RowColor)(int y);
+    bool Progressive;
+  };
+  // Halves: interlaced rows alternate between them. Alternate rows: the
+  // interlaced passes bring all even rows, then all odd ones.
+  const Case cases[] = {{"halves", [](int y) { return y < 16 ? 0 : 1; }, true},
+                        {"alternate rows", [](int y) { return y % 2; }, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Bytes pixels;
+    for (int y = 0; y < 32; ++y) pixels.insert(pixels.end(), 32, static_cast<std::uint8_t>(c.RowColor(y)));
+    GifBytes gif;
+    gif.Header(32, 32, 0x81).Colors(4).Descriptor(0, 0, 32, 32, 0x40).ImageData(2, pixels, 32, 32, true);
+    const Bytes bytes = gif.Trailer().Get();
+    for (TOptimizeSteps steps : {kFit, static_cast<TOptimizeSteps>(kFit | kSmallest)}) {
+      TAnimgraph image;
+      LoadInto(image, bytes);
+      image.OptimizeAnimation(steps, rdNone);
+      const TGIFSubImage& frame = *image.Frames().FrameAt(0);
+      EXPECT_EQ(frame.IsInterlaced(), !(steps & kSmallest) || !c.Progressive);
+      EXPECT_THAT(PixelsOf(frame), ElementsAreArray(pixels));
+    }
+  }
+}
+
+TEST(OptimizeSmallest, BackgroundEntryGoesOnlyWhereNothingShowsIt) {
+  // Four grays, the background black at 0; two frames of pixels 1 to 3
+  // unless a case says otherwise.
+  struct Case {
+    const char* Name;
+    int Disposal;     // of frame 0
+    int Transparent;  // of frame 1, -1 for none
+    int Pixel;        // the last pixel of frame 1
+    bool Dropped;
+  };
+  const Case cases[] = {{"nothing shows it", 1, -1, 3, true},
+                        {"a frame restores to background", 2, -1, 3, false},
+                        {"a pixel shows it", 1, -1, 0, false},
+                        {"a transparent index names it", 1, 0, 3, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    GifBytes gif;
+    gif.Header(4, 1, 0x81, 0).Colors(4).Control(c.Disposal << 2, 5).Descriptor(0, 0, 4, 1);
+    gif.ImageData(2, {1, 2, 3, 1}, 4, 1);
+    gif.Control(4 | (c.Transparent >= 0 ? 1 : 0), 5, std::max(c.Transparent, 0)).Descriptor(0, 0, 4, 1);
+    const Bytes frame1 = {3, 2, 1, static_cast<std::uint8_t>(c.Pixel)};
+    gif.ImageData(2, frame1, 4, 1);
+    TAnimgraph image;
+    LoadInto(image, gif.Trailer().Get());
+    image.OptimizeAnimation(OptimizeStepBit(opPackColorTables) | kSmallest, rdNone);
+    EXPECT_EQ(image.GlobalColors().Count(), c.Dropped ? 3 : 4);
+    EXPECT_LT(image.Header().Screen().BackgroundIndex, image.GlobalColors().Count());
+    TGIFSubImage& frame = *image.Frames().FrameAt(1);
+    const std::vector<int> pixels = PixelsOf(frame);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(frame.EffectiveColors().ColorAt(pixels[i]), RGB(frame1[i], frame1[i], frame1[i]));
+  }
 }
 
 TEST(OptimizeCodeSize, FollowsTheLargestIndexOnlyWhenOptimizing) {

@@ -43,8 +43,11 @@ inline std::vector<TColor> BitmapColors(TBitmap& bitmap) {
 // Plays `image` with `flags` onto `target` (the image's size, filled with
 // what shows through). With `drawErrorsShow` a failing draw (an image
 // without any color table) leaves what the target holds as the picture.
+// `capture` takes each picture from the target (a caller watching long
+// animations may keep a digest instead).
 inline std::vector<TShownPicture> WatchTwoPasses(TAnimgraph& image, TBitmap& target, TPaintFlags flags,
-                                                 bool drawErrorsShow = false) {
+                                                 bool drawErrorsShow = false,
+                                                 std::vector<TColor> (*capture)(TBitmap&) = BitmapColors) {
   std::vector<TShownPicture> shown;
   auto add = [&](std::vector<TColor> picture, int units) {
     if (!shown.empty() && shown.back().Picture == picture) {
@@ -58,7 +61,7 @@ inline std::vector<TShownPicture> WatchTwoPasses(TAnimgraph& image, TBitmap& tar
   image.OnPlayStart = [&](TObject*) { played = true; };
   image.OnFramePainted = [&](TObject* sender) {
     auto* painter = static_cast<TGIFPainter*>(sender);
-    add(BitmapColors(target), PlayedUnits(*image.Frames().FrameAt(painter->FrameIndex())));
+    add(capture(target), PlayedUnits(*image.Frames().FrameAt(painter->FrameIndex())));
   };
   image.OnRepeat = [&](TObject* sender) {
     if (++repeats == 2) static_cast<TGIFPainter*>(sender)->StopPlay();
@@ -71,11 +74,25 @@ inline std::vector<TShownPicture> WatchTwoPasses(TAnimgraph& image, TBitmap& tar
     if (!drawErrorsShow) throw;
   }
   while (image.PainterCount() > 0) CheckSynchronize(10);
-  if (!played) add(BitmapColors(target), 0);  // a still, drawn without a painter
+  if (!played) add(capture(target), 0);  // a still, drawn without a painter
   image.OnPlayStart = nullptr;
   image.OnFramePainted = nullptr;
   image.OnRepeat = nullptr;
   return shown;
+}
+
+// As the frames command plays, repeating, onto a gray screen of its own;
+// an image without any color table cannot draw, before and after alike.
+inline std::vector<TShownPicture> WatchOverGray(TAnimgraph& image,
+                                                std::vector<TColor> (*capture)(TBitmap&) = BitmapColors) {
+  TBitmap target;
+  target.SetPixelFormat(pf24bit);
+  target.SetSize(image.Width(), image.Height());
+  target.Canvas().Brush.Color = 0x808080;
+  target.Canvas().FillRect(TRect{0, 0, image.Width(), image.Height()});
+  return WatchTwoPasses(image, target,
+                        static_cast<TPaintFlags>(0x04C7 | PaintFlagBit(pfRepeat) | PaintFlagBit(pfRepeatForever)), true,
+                        capture);
 }
 
 }  // namespace animgraph::test
