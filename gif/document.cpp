@@ -186,6 +186,8 @@ void TAnimgraph::SaveToStream(TStream& stream) {
   ReportProgress(this, psStarting, 0, false, sProgressSaving);
   try {
     GrowTablesToHoldIndices();
+    // A lossy save rewrites the frames' pixels, which painters read.
+    if (LossyTolerance > 0 && EncodingKind != enRLE) StopAllPainters();
     FHeaderItem.SaveToStream(stream);
     FFrames.SaveToStream(stream);
     TGIFTrailer trailer(this);

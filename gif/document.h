@@ -167,6 +167,13 @@ class TAnimgraph : public TGraphic {
   // (at least 2) instead of their table's depth. Set by the code size step
   // of OptimizeAnimation.
   bool CodeSizeByContent = false;
+  // Above 0, LZW saving is lossy: an opaque pixel may be written as another
+  // opaque color of its table at most this far from its own (Euclidean in
+  // RGB, 0 to 441; see ColorDistanceSquared), where that makes the LZW
+  // strings longer. Transparent pixels stay transparent. Saving then puts
+  // the indices it wrote into the frames, so the document shows what the
+  // file holds. 0 (the default): exact. Run-length coding is always exact.
+  int LossyTolerance = 0;
   TThreadPriority PainterPriority;
   int PlaybackSpeed;
   int ForcedFrame = -1;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <vector>
 
 #include "gif/document.h"
 #include "errors/error.h"
@@ -10,6 +11,7 @@
 #include "gif/stream_io.h"
 #include "lzw/decoder.h"
 #include "lzw/encoder.h"
+#include "lzw/lossy_encoder.h"
 
 namespace animgraph {
 
@@ -204,7 +206,31 @@ void TGIFSubImage::EncodeImageData(TStream& stream) {
     bitsPerPixel = std::min(bitsPerPixel, needed);
   }
   TEncodingKind kind = FOwnerImage != nullptr ? FOwnerImage->EncodingKind : enLZW;
+  const int tolerance = FOwnerImage != nullptr ? FOwnerImage->LossyTolerance : 0;
+  if (kind != enRLE && tolerance > 0) {
+    EncodeLossy(stream, bitsPerPixel, colorCount, tolerance);
+    return;
+  }
   EncodeLZWData(stream, kind, bitsPerPixel, colorCount, FPixels.get(), IsInterlaced(), Width(), Height());
+}
+
+void TGIFSubImage::EncodeLossy(TStream& stream, int bitsPerPixel, int colorCount, int tolerance) {
+  TGIFColorMap& table = EffectiveColors();
+  std::vector<std::uint8_t> colors(3 * static_cast<std::size_t>(table.Count()));
+  for (int i = 0; i < table.Count(); ++i) {
+    colors[3 * i] = table.Entry(i).Red;
+    colors[3 * i + 1] = table.Entry(i).Green;
+    colors[3 * i + 2] = table.Entry(i).Blue;
+  }
+  TLossyOptions options;
+  options.Tolerance = tolerance;
+  options.Colors = colors.data();
+  options.ColorCount = table.Count();
+  options.TransparentIndex = FHasTransparency && FControlExt != nullptr ? FControlExt->TransparentIndex() : -1;
+  // The frame takes the indices written: what it shows is what the file holds.
+  EncodeLossyLZWData(stream, bitsPerPixel, colorCount, FPixels.get(), IsInterlaced(), Width(), Height(), options);
+  DropCachedBitmap();
+  DropMask();
 }
 
 }  // namespace animgraph

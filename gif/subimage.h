@@ -153,6 +153,8 @@ class TGIFSubImage : public TGIFItem {
   void ReadImportedRows(TBitmap& bitmap, TPixelFormat format);
   // Zero-filled, or left uninitialized for a writer that sets every pixel.
   void AllocatePixelStorage(bool zeroFilled);
+  // EncodeImageData when the image's LossyTolerance asks for lossy LZW.
+  void EncodeLossy(TStream& stream, int bitsPerPixel, int colorCount, int tolerance);
 
 
   // Render caches first: the local table below notifies them while it is
