@@ -267,7 +267,7 @@ int main(int argc, char** argv) {
   if (*optimize) {
     auto jobs = ResolveJobs("optimize", optimizeArgs);
     if (!jobs) return 2;
-    const std::uint8_t optimizeSteps = *ParseOptimizeSteps(steps);
+    const animgraph::TOptimizeSteps optimizeSteps = *ParseOptimizeSteps(steps);
     return RunJobs(*jobs, [&](const TJob& job) { return RunOptimize(job.In, job.Out, optimizeSteps, lossy); });
   }
   if (*edit) return RunEditCommand(editArgs, [&](EditOptions& options) {

@@ -95,6 +95,15 @@ TEST(CliOptimize, StepsChooseWhatIsDone) {
   EXPECT_NE(ReadFile(out).find("Hello World!"), std::string::npos);
   ASSERT_EQ(RunCli({"optimize", "--steps", "drop", in, out}).status, 0);
   EXPECT_EQ(json::parse(RunCli({"info", "--json", out}).out)["frames"][0]["extensions"], json::array());
+
+  // The ninth step counts too: choose keeps fire.gif's frames unmasked
+  // where masking costs, and the result is smaller than the input.
+  const std::string fire = kCorpus + "fire.gif", chosen = (dir / "chosen.gif").string();
+  ASSERT_EQ(RunCli({"optimize", "--steps", "trim,diff,drop,pack,reduce,merge,crop,codesize", fire, out}).status, 0);
+  ASSERT_EQ(RunCli({"optimize", "--steps", "trim,diff,drop,pack,reduce,merge,crop,codesize,choose", fire, chosen}).status,
+            0);
+  EXPECT_FALSE(ReadFile(chosen) == ReadFile(out));
+  EXPECT_LT(fs::file_size(chosen), fs::file_size(fire));
 }
 
 // Re-encoded without any step this file grows (2913 to 2941 bytes): what
