@@ -11,6 +11,7 @@
 #include "gif/document.h"
 #include "gif/graphic_control_extension.h"
 #include "lzw/encoder.h"
+#include "lzw/lossy_encoder.h"
 #include "platform/base/stream.h"
 
 namespace animgraph::optimize {
@@ -32,7 +33,14 @@ std::size_t EncodedSize(const TGIFSubImage& frame) {
   int bits = 2;
   while ((1 << bits) <= largest) ++bits;
   TMemoryStream encoded;
-  EncodeLZWData(encoded, enLZW, bits, 1 << bits, pixels.data(), false, width, height);
+  // Saving lossy, the frame is weighed as it will be coded.
+  const int tolerance = frame.OwnerImage() != nullptr ? frame.OwnerImage()->LossyTolerance : 0;
+  if (tolerance > 0) {
+    EncodeLossyLZWData(encoded, bits, 1 << bits, pixels.data(), false, width, height,
+                       frame.LossyOptions(tolerance));
+  } else {
+    EncodeLZWData(encoded, enLZW, bits, 1 << bits, pixels.data(), false, width, height);
+  }
   return encoded.Bytes().size();
 }
 

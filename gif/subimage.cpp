@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <new>
-#include <vector>
 
 #include "gif/document.h"
 #include "errors/error.h"
@@ -11,7 +10,6 @@
 #include "gif/stream_io.h"
 #include "lzw/decoder.h"
 #include "lzw/encoder.h"
-#include "lzw/lossy_encoder.h"
 
 namespace animgraph {
 
@@ -214,19 +212,23 @@ void TGIFSubImage::EncodeImageData(TStream& stream) {
   EncodeLZWData(stream, kind, bitsPerPixel, colorCount, FPixels.get(), IsInterlaced(), Width(), Height());
 }
 
-void TGIFSubImage::EncodeLossy(TStream& stream, int bitsPerPixel, int colorCount, int tolerance) {
-  TGIFColorMap& table = EffectiveColors();
-  std::vector<std::uint8_t> colors(3 * static_cast<std::size_t>(table.Count()));
-  for (int i = 0; i < table.Count(); ++i) {
-    colors[3 * i] = table.Entry(i).Red;
-    colors[3 * i + 1] = table.Entry(i).Green;
-    colors[3 * i + 2] = table.Entry(i).Blue;
-  }
+TLossyOptions TGIFSubImage::LossyOptions(int tolerance) const {
   TLossyOptions options;
   options.Tolerance = tolerance;
-  options.Colors = colors.data();
-  options.ColorCount = table.Count();
+  // The effective table; an empty one gives no colors, so nothing may change.
+  const TGIFColorMap& table = FLocalColors.Count() > 0 || FOwnerImage == nullptr
+                                  ? static_cast<const TGIFColorMap&>(FLocalColors)
+                                  : FOwnerImage->GlobalColors();
+  options.Colors.reserve(3 * static_cast<std::size_t>(table.Count()));
+  for (int i = 0; i < table.Count(); ++i) {
+    options.Colors.insert(options.Colors.end(), {table.Entry(i).Red, table.Entry(i).Green, table.Entry(i).Blue});
+  }
   options.TransparentIndex = FHasTransparency && FControlExt != nullptr ? FControlExt->TransparentIndex() : -1;
+  return options;
+}
+
+void TGIFSubImage::EncodeLossy(TStream& stream, int bitsPerPixel, int colorCount, int tolerance) {
+  const TLossyOptions options = LossyOptions(tolerance);
   // The frame takes the indices written: what it shows is what the file holds.
   EncodeLossyLZWData(stream, bitsPerPixel, colorCount, FPixels.get(), IsInterlaced(), Width(), Height(), options);
   DropCachedBitmap();

@@ -59,16 +59,16 @@ void TLossyLZWEncoder::BuildCandidates() {
   const int tolerance2 = FOptions.Tolerance * FOptions.Tolerance;
   FTolerance2 = tolerance2;
   // Only a root code can start a string: the code size may be below the table's depth.
-  const int known = std::min({FOptions.ColorCount, static_cast<int>(FColorCount), static_cast<int>(FClearCode)});
+  const int known = std::min({static_cast<int>(FOptions.Colors.size() / 3), static_cast<int>(FColorCount), static_cast<int>(FClearCode)});
   FKnown = known;
   auto opaque = [&](int index) { return index < known && index != FOptions.TransparentIndex; };
   for (int source = 0; source < FColorCount; ++source) {
     std::vector<std::pair<int, int>> near{{0, source}};
     if (opaque(source)) {
-      const std::uint8_t* color = FOptions.Colors + 3 * source;
+      const std::uint8_t* color = FOptions.Colors.data() + 3 * source;
       for (int pixel = 0; pixel < known; ++pixel) {
         if (pixel == source || !opaque(pixel)) continue;
-        const int distance = ColorDistanceSquared(color, FOptions.Colors + 3 * pixel);
+        const int distance = ColorDistanceSquared(color, FOptions.Colors.data() + 3 * pixel);
         if (distance <= tolerance2) near.emplace_back(distance, pixel);
       }
     }
@@ -89,8 +89,8 @@ bool TLossyLZWEncoder::Step(int source, int pixel, std::int64_t at, const TSpill
   }
   // A new row starts afresh: the pixel before it lies at the other edge.
   const bool rowStart = at % FFrameWidth == 0;
-  const std::uint8_t* wanted = FOptions.Colors + 3 * source;
-  const std::uint8_t* given = FOptions.Colors + 3 * pixel;
+  const std::uint8_t* wanted = FOptions.Colors.data() + 3 * source;
+  const std::uint8_t* given = FOptions.Colors.data() + 3 * pixel;
   const int dr = wanted[0] + (rowStart ? 0 : in.Red) - given[0];
   const int dg = wanted[1] + (rowStart ? 0 : in.Green) - given[1];
   const int db = wanted[2] + (rowStart ? 0 : in.Blue) - given[2];

@@ -14,9 +14,8 @@ namespace animgraph {
 // index without an entry in Colors stays as it is.
 struct TLossyOptions {
   int Tolerance = 0;
-  const std::uint8_t* Colors = nullptr;  // red, green, blue per entry; not owned
-  int ColorCount = 0;                    // entries in Colors
-  int TransparentIndex = -1;             // -1: none
+  std::vector<std::uint8_t> Colors;  // red, green, blue per entry
+  int TransparentIndex = -1;         // -1: none
 };
 
 // The color distance of lossy coding: Euclidean in RGB, 0 to 441.

@@ -31,11 +31,10 @@ struct TLossyResult {
 
 TLossyResult EncodeLossy(int bitsPerPixel, const Bytes& pixels, int width, int height, bool interlaced,
                          int tolerance, int transparent = -1) {
-  const std::vector<std::uint8_t> colors = GrayRamp();
   TLossyOptions options;
   options.Tolerance = tolerance;
-  options.Colors = colors.data();
-  options.ColorCount = 1 << bitsPerPixel;
+  options.Colors = GrayRamp();
+  options.Colors.resize(3 << bitsPerPixel);
   options.TransparentIndex = transparent;
   TLossyResult result{{}, pixels};
   TMemoryStream out;
@@ -151,11 +150,10 @@ TEST(LossyLZWEncoder, ErrorsDoNotAccumulateAlongARun) {
 }
 
 TEST(LossyLZWEncoder, ColorNotInTableLeavesThePixels) {
-  const std::vector<std::uint8_t> colors = GrayRamp();
   TLossyOptions options;
   options.Tolerance = 50;
-  options.Colors = colors.data();
-  options.ColorCount = 16;
+  options.Colors = GrayRamp();
+  options.Colors.resize(3 * 16);
   Bytes pixels = {3, 4, 5, 16};
   const Bytes before = pixels;
   TMemoryStream out;
