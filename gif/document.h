@@ -8,6 +8,7 @@
 
 #include "gif/header.h"
 #include "gif/item.h"
+#include "gif/screen_time.h"
 #include "gif/subimage.h"
 #include "gif/types.h"
 #include "platform/graphics/bitmap.h"
@@ -174,6 +175,9 @@ class TAnimgraph : public TGraphic {
   // the indices it wrote into the frames, so the document shows what the
   // file holds. 0 (the default): exact. Run-length coding is always exact.
   int LossyTolerance = 0;
+  // While a lossy save runs: how long each pixel of frame stays on screen
+  // (see ScreenTimeOf), or null.
+  const std::vector<std::uint16_t>* ScreenTimeOfFrame(const TGIFSubImage& frame) const;
   TThreadPriority PainterPriority;
   int PlaybackSpeed;
   int ForcedFrame = -1;
@@ -220,6 +224,7 @@ class TAnimgraph : public TGraphic {
   bool FLoading = false;
   std::size_t FLoadPixels = 0;
   TLZWDecodeScratch* FDecodeScratch = nullptr;  // LoadFromStream's own, while it runs
+  const TScreenTime* FScreenTime = nullptr;      // a lossy SaveToStream's, while it runs
 };
 
 }  // namespace animgraph

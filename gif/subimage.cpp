@@ -228,7 +228,9 @@ TLossyOptions TGIFSubImage::LossyOptions(int tolerance) const {
 }
 
 void TGIFSubImage::EncodeLossy(TStream& stream, int bitsPerPixel, int colorCount, int tolerance) {
-  const TLossyOptions options = LossyOptions(tolerance);
+  TLossyOptions options = LossyOptions(tolerance);
+  // An error seen in many frames costs more.
+  if (const auto* weights = FOwnerImage->ScreenTimeOfFrame(*this)) options.Weights = *weights;
   // The frame takes the indices written: what it shows is what the file holds.
   EncodeLossyLZWData(stream, bitsPerPixel, colorCount, FPixels.get(), IsInterlaced(), Width(), Height(), options);
   DropCachedBitmap();

@@ -103,6 +103,7 @@ bool TLossyLZWEncoder::Step(int source, int pixel, std::int64_t at, const TSpill
 TLossyLZWEncoder::TMatch TLossyLZWEncoder::Search(std::int64_t pos, const TSpill& spill, int pending,
                                                   std::int64_t pendingStart, int pendingLength) {
   const std::uint8_t* src = FSource.data() + pos;
+  const std::uint16_t* weight = FWeight.data() + pos;
   const std::int64_t remaining = static_cast<std::int64_t>(FSource.size()) - pos;
   TMatch best;
   best.Error = std::numeric_limits<std::int64_t>::max();
@@ -137,7 +138,7 @@ TLossyLZWEncoder::TMatch TLossyLZWEncoder::Search(std::int64_t pos, const TSpill
     for (int i = 0; i <= pendingLength && fits; ++i) {
       const int pixel = string[i < pendingLength ? i : 0];
       fits = Step(src[i], pixel, pos + i, carried, carried);
-      error += Cost(src[i], pixel);
+      error += Cost(src[i], pixel) * weight[i];
     }
     if (fits) take(FNextCode, pendingLength + 1, error, carried);
   }
@@ -152,7 +153,7 @@ TLossyLZWEncoder::TMatch TLossyLZWEncoder::Search(std::int64_t pos, const TSpill
   for (const std::uint8_t root : FCandidates[src[0]]) {
     TSpill rootSpill;
     if (!Step(src[0], root, pos, spill, rootSpill)) continue;
-    const std::int64_t rootError = Cost(src[0], root);
+    const std::int64_t rootError = Cost(src[0], root) * weight[0];
     if (better(1, rootError)) take(root, 1, rootError, rootSpill);
     if (!promising(root, 1, rootError)) continue;
     int top = 0;
@@ -172,7 +173,7 @@ TLossyLZWEncoder::TMatch TLossyLZWEncoder::Search(std::int64_t pos, const TSpill
       const int pixel = FSuffix[child];
       TSpill after;
       if (!Step(source, pixel, pos + length, spills[top], after)) continue;
-      const std::int64_t error = errors[top] + Cost(source, pixel);
+      const std::int64_t error = errors[top] + Cost(source, pixel) * weight[length];
       if (better(length + 1, error)) take(child, length + 1, error, after);
       if (FFirstChild[child] >= 0 && promising(child, length + 1, error)) {
         ++top;
@@ -192,6 +193,8 @@ void TLossyLZWEncoder::EncodePixels() {
   const std::size_t count = static_cast<std::size_t>(FFrameWidth) * static_cast<std::size_t>(FFrameHeight);
   FSource.resize(count);
   FCoded.resize(count);
+  const bool weighted = FOptions.Weights.size() == count;
+  FWeight.assign(count, 1);
   std::vector<std::size_t> rowStart;  // where each coded row lies in the frame
   {
     std::size_t at = 0;
@@ -203,13 +206,20 @@ void TLossyLZWEncoder::EncodePixels() {
         if (FPixelPos[i] >= FColorCount) RaiseColorNotInTable();
       }
       std::copy(FPixelPos, FPixelPos + run, FSource.begin() + static_cast<std::ptrdiff_t>(at));
+      if (weighted) {
+        const std::size_t from = static_cast<std::size_t>(FPixelPos - FSourcePixels);
+        std::copy(FOptions.Weights.begin() + static_cast<std::ptrdiff_t>(from),
+                  FOptions.Weights.begin() + static_cast<std::ptrdiff_t>(from + run),
+                  FWeight.begin() + static_cast<std::ptrdiff_t>(at));
+      }
       at += run;
     } while (FInterlaced && NextRow());
   }
 
   BuildCandidates();
-  // Error is worth bits: each squared unit costs kErrorBits / tolerance,
-  // so a higher tolerance both reaches further and spends more.
+  // Error is worth bits: each squared unit in each frame it is seen in
+  // costs kErrorBits / tolerance, so a higher tolerance both reaches
+  // further and spends more.
   FLambda = FOptions.Tolerance > 0 ? kErrorBits / FOptions.Tolerance : 0.0;
   FSuffix = std::make_unique<std::uint8_t[]>(kCodes);
   FPrefixOf = std::make_unique<std::int16_t[]>(kCodes);

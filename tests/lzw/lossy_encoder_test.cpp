@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "errors/error.h"
@@ -30,12 +32,13 @@ struct TLossyResult {
 };
 
 TLossyResult EncodeLossy(int bitsPerPixel, const Bytes& pixels, int width, int height, bool interlaced,
-                         int tolerance, int transparent = -1) {
+                         int tolerance, int transparent = -1, std::vector<std::uint16_t> weights = {}) {
   TLossyOptions options;
   options.Tolerance = tolerance;
   options.Colors = GrayRamp();
   options.Colors.resize(3 << bitsPerPixel);
   options.TransparentIndex = transparent;
+  options.Weights = std::move(weights);
   TLossyResult result{{}, pixels};
   TMemoryStream out;
   EncodeLossyLZWData(out, bitsPerPixel, 1 << bitsPerPixel, result.written.data(), interlaced, width, height, options);
@@ -147,6 +150,20 @@ TEST(LossyLZWEncoder, ErrorsDoNotAccumulateAlongARun) {
   for (std::size_t i = 2 * width; i < source.size(); ++i) drifted += lossy.written[i] != 60;
   // Only where a string starts on the old color before the new one takes over.
   EXPECT_LT(drifted, width / 4) << drifted;
+}
+
+// An error that is seen in more frames costs more: with the top half of
+// the frame weighted 30 times, fewer of its pixels change than below.
+TEST(LossyLZWEncoder, ErrorsSeenLongerCostMore) {
+  const int width = 100, height = 60;
+  const Bytes source = NoisyGradient(width, height, 6, 9);
+  std::vector<std::uint16_t> weights(source.size(), 1);
+  std::fill(weights.begin(), weights.begin() + weights.size() / 2, std::uint16_t{30});
+  const TLossyResult lossy = EncodeLossy(8, source, width, height, false, 40, -1, weights);
+  EXPECT_EQ(Decode(lossy.data, width, height).pixels, lossy.written);
+  int top = 0, bottom = 0;
+  for (std::size_t i = 0; i < source.size(); ++i) (i < source.size() / 2 ? top : bottom) += lossy.written[i] != source[i];
+  EXPECT_LT(2 * top, bottom) << top << " " << bottom;
 }
 
 TEST(LossyLZWEncoder, ColorNotInTableLeavesThePixels) {
