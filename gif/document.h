@@ -173,7 +173,8 @@ class TAnimgraph : public TGraphic {
   // RGB, 0 to 441; see ColorDistanceSquared), where that makes the LZW
   // strings longer. Transparent pixels stay transparent. Saving then puts
   // the indices it wrote into the frames, so the document shows what the
-  // file holds. 0 (the default): exact. Run-length coding is always exact.
+  // file holds. An error counts once for every frame its pixel stays on
+  // screen. 0 (the default): exact. Run-length coding is always exact.
   int LossyTolerance = 0;
   // While a lossy save runs: how long each pixel of frame stays on screen
   // (see ScreenTimeOf), or null.

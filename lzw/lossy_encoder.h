@@ -32,7 +32,8 @@ inline int ColorDistanceSquared(const std::uint8_t* a, const std::uint8_t* b) {
 // tolerance of its color, and within it of that color plus half the error
 // of the pixel before, so that a run cannot drift by the whole tolerance);
 // of those strings in the table it takes the one of the fewest bits per
-// pixel, squared error counted as bits, the longest of equals. The codes
+// pixel, squared error (times each pixel's weight) counted as bits, the
+// longest of equals. The codes
 // are an ordinary LZW code stream with the exact encoder's widths and
 // clears. The caller gets back, in `written`, the indices a decoder reads.
 class TLossyLZWEncoder : public TGIFEncoder {
