@@ -105,7 +105,7 @@ psnr() {
   compare -metric PSNR "$t/a.png" "$t/b.png" null: 2>&1 | awk '{ print ($1 == "inf" ? "inf" : sprintf("%.2f", $1)) }' || true
 }
 at_least() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a == "inf" || (b != "inf" && a + 0 >= b + 0)) }'; }
-ladder="1 2 3 4 6 8 10 12 15 20 25 30 40 50 60 80 100 120 160 200 250 300"
+ladder="1 2 3 4 6 8 10 12 15 20 25 30 40 50 60 80 100 120 160 200 250 300 350 400 441"
 echo
 printf '%-20s %5s %10s %8s %12s %8s %9s %10s %8s %9s\n' file N ours PSNR gifsicle PSNR "vs gifs" "eq.PSNR N" size "vs gifs"
 for gif in "$out/screen-recording.gif" "$out/cartoon.gif" "$out/photo-pan.gif"; do

@@ -10,16 +10,7 @@ void TLossyLZWEncoder::PutCode(int code) {
   TGIFEncoder::PutCode(code);
   // As the exact encoder: FNextCode is still the code of the entry this code
   // completes, so the width grows in step with the decoder.
-  if (FNextCode > FMaxCode || FJustCleared) {
-    if (FJustCleared) {
-      FCodeWidth = FInitialCodeWidth;
-      FMaxCode = MaxCodeFor(FCodeWidth);
-      FJustCleared = false;
-    } else {
-      ++FCodeWidth;
-      FMaxCode = FCodeWidth == 12 ? std::int16_t{4096} : MaxCodeFor(FCodeWidth);
-    }
-  }
+  StepCodeWidth(FNextCode);
 }
 
 void TLossyLZWEncoder::EmitClear() {
