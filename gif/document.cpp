@@ -182,7 +182,7 @@ void TAnimgraph::WriteData(TStream& stream) {
   SaveToStream(stream);
 }
 
-const std::vector<std::uint16_t>* TAnimgraph::ScreenTimeOfFrame(const TGIFSubImage& frame) const {
+const std::vector<std::uint8_t>* TAnimgraph::ScreenTimeOfFrame(const TGIFSubImage& frame) const {
   if (FScreenTime == nullptr) return nullptr;
   const auto found = FScreenTime->Frames.find(&frame);
   if (found == FScreenTime->Frames.end()) return nullptr;

@@ -178,7 +178,7 @@ class TAnimgraph : public TGraphic {
   int LossyTolerance = 0;
   // While a lossy save runs: how long each pixel of frame stays on screen
   // (see ScreenTimeOf), or null.
-  const std::vector<std::uint16_t>* ScreenTimeOfFrame(const TGIFSubImage& frame) const;
+  const std::vector<std::uint8_t>* ScreenTimeOfFrame(const TGIFSubImage& frame) const;
   TThreadPriority PainterPriority;
   int PlaybackSpeed;
   int ForcedFrame = -1;

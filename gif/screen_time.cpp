@@ -12,7 +12,7 @@ TScreenTime ScreenTimeOf(TAnimgraph& image) {
   TScreenTime result;
   const int screenWidth = image.GetWidth(), screenHeight = image.GetHeight();
   const int count = image.Frames().ItemCount();
-  const int cap = std::min(count, 0xFFFF);
+  constexpr int cap = 255;
   // Per screen pixel, the frame that next draws over it (count: none).
   std::vector<int> next(static_cast<std::size_t>(screenWidth) * static_cast<std::size_t>(screenHeight), count);
   for (int f = count - 1; f >= 0; --f) {
@@ -22,7 +22,7 @@ TScreenTime ScreenTimeOf(TAnimgraph& image) {
     const TDisposalKind disposal = control != nullptr ? control->FrameDisposal() : dsUnspecified;
     const bool cleared = disposal == dsRestoreBackground || disposal == dsRestorePrevious;
     const int transparent = frame.HasTransparency() ? control->TransparentIndex() : -1;
-    std::vector<std::uint16_t>& weights = result.Frames[&frame];
+    std::vector<std::uint8_t>& weights = result.Frames[&frame];
     weights.assign(frame.PixelCount(), 0);
     const int width = frame.Width(), height = frame.Height();
     for (int y = 0; y < height; ++y) {
@@ -38,7 +38,7 @@ TScreenTime ScreenTimeOf(TAnimgraph& image) {
           // Restored to the picture before, the frame leaves what was under it.
           if (disposal != dsRestorePrevious) cover = f;
         }
-        weights[i] = static_cast<std::uint16_t>(shown);
+        weights[i] = static_cast<std::uint8_t>(shown);
       }
     }
     // A cleared frame takes away, after it shows, what shows through it.

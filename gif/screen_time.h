@@ -15,9 +15,10 @@ class TGIFSubImage;
 
 struct TScreenTime {
   // Per frame with pixels, row by row: the frames from this one to the
-  // first that draws over the pixel, or to the end; 1 for a frame that is
-  // cleared after it shows. 0 for a transparent pixel.
-  std::unordered_map<const TGIFSubImage*, std::vector<std::uint16_t>> Frames;
+  // first that draws over the pixel, or to the end, at most 255 (one byte
+  // a pixel, as the pixels take); 1 for a frame that is cleared after it
+  // shows. 0 for a transparent pixel.
+  std::unordered_map<const TGIFSubImage*, std::vector<std::uint8_t>> Frames;
 };
 
 // One pass from the last frame to the first. Later frames restoring to the

@@ -47,13 +47,18 @@ void TLossyLZWEncoder::BuildCandidates() {
   FAllowed.assign(256 * 4, 0);
   FCost.assign(256 * 256, 0);
   FCandidates.assign(256, {});
-  const int tolerance2 = FOptions.Tolerance * FOptions.Tolerance;
+  // No two colors are more than 442 apart: a larger tolerance reaches no further.
+  const int reach = std::clamp(FOptions.Tolerance, 0, 442);
+  const int tolerance2 = reach * reach;
   FTolerance2 = tolerance2;
   // Only a root code can start a string: the code size may be below the table's depth.
-  const int known = std::min({static_cast<int>(FOptions.Colors.size() / 3), static_cast<int>(FColorCount), static_cast<int>(FClearCode)});
+  const int colors = static_cast<int>(std::min<std::size_t>(FOptions.Colors.size() / 3, 256));
+  const int known = std::min({colors, static_cast<int>(FColorCount), static_cast<int>(FClearCode)});
   FKnown = known;
   auto opaque = [&](int index) { return index < known && index != FOptions.TransparentIndex; };
-  for (int source = 0; source < FColorCount; ++source) {
+  // Pixels are bytes: a larger color count has no more sources.
+  const int sources = std::min<int>(FColorCount, 256);
+  for (int source = 0; source < sources; ++source) {
     std::vector<std::pair<int, int>> near{{0, source}};
     if (opaque(source)) {
       const std::uint8_t* color = FOptions.Colors.data() + 3 * source;
@@ -94,7 +99,7 @@ bool TLossyLZWEncoder::Step(int source, int pixel, std::int64_t at, const TSpill
 TLossyLZWEncoder::TMatch TLossyLZWEncoder::Search(std::int64_t pos, const TSpill& spill, int pending,
                                                   std::int64_t pendingStart, int pendingLength) {
   const std::uint8_t* src = FSource.data() + pos;
-  const std::uint16_t* weight = FWeight.data() + pos;
+  const std::uint8_t* weight = FWeight.data() + pos;
   const std::int64_t remaining = static_cast<std::int64_t>(FSource.size()) - pos;
   TMatch best;
   best.Error = std::numeric_limits<std::int64_t>::max();

@@ -18,7 +18,7 @@ struct TLossyOptions {
   int TransparentIndex = -1;         // -1: none
   // Per pixel, row by row, how many times its error counts: the frames it
   // is seen in. Empty: once each.
-  std::vector<std::uint16_t> Weights;
+  std::vector<std::uint8_t> Weights;
 };
 
 // The color distance of lossy coding: Euclidean in RGB, 0 to 441.
@@ -90,7 +90,7 @@ class TLossyLZWEncoder : public TGIFEncoder {
   int FKnown = 0;  // indices below it have colors
 
   std::vector<std::uint8_t> FSource;  // the pixels in coding order
-  std::vector<std::uint16_t> FWeight;  // their weights, in coding order
+  std::vector<std::uint8_t> FWeight;  // their weights, in coding order
   std::vector<std::uint8_t> FCoded;   // what the decoder reads, in coding order
   // Per source index, the indices allowed in its place, nearest first.
   std::vector<std::vector<std::uint8_t>> FCandidates;

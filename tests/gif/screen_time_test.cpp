@@ -31,7 +31,7 @@ TEST(ScreenTime, FramesUntilDrawnOverOrCleared) {
   struct TCase {
     const char* name;
     int second;
-    std::vector<std::vector<std::uint16_t>> expected;
+    std::vector<std::vector<std::uint8_t>> expected;
   };
   const TCase cases[] = {
       // Frame 0's x 3 shows through frame 2, which clears it after showing.

@@ -32,7 +32,7 @@ struct TLossyResult {
 };
 
 TLossyResult EncodeLossy(int bitsPerPixel, const Bytes& pixels, int width, int height, bool interlaced,
-                         int tolerance, int transparent = -1, std::vector<std::uint16_t> weights = {}) {
+                         int tolerance, int transparent = -1, std::vector<std::uint8_t> weights = {}) {
   TLossyOptions options;
   options.Tolerance = tolerance;
   options.Colors = GrayRamp();
@@ -104,6 +104,8 @@ TEST(LossyLZWEncoder, PixelsStayWithinToleranceAndDecodeAsWritten) {
   const TCase cases[] = {
       {"light", 4, -1, false},
       {"heavy", 40, -1, false},
+      // Far past the largest distance there is: any opaque color may do.
+      {"boundless", 1000000, -1, false},
       {"transparent holes", 20, 100, false},
       {"interlaced", 20, 100, true},
   };
@@ -123,7 +125,7 @@ TEST(LossyLZWEncoder, PixelsStayWithinToleranceAndDecodeAsWritten) {
     for (std::size_t i = 0; i < source.size(); ++i) {
       // Gray levels: the distance is sqrt(3) times the difference of levels.
       const int diff = std::abs(lossy.written[i] - source[i]);
-      ASSERT_LE(3 * diff * diff, c.tolerance * c.tolerance) << "pixel " << i;
+      ASSERT_LE(3 * diff * diff, std::int64_t{c.tolerance} * c.tolerance) << "pixel " << i;
       if (c.transparent >= 0) {
         ASSERT_EQ(lossy.written[i] == c.transparent, source[i] == c.transparent) << "pixel " << i;
       }
@@ -157,8 +159,8 @@ TEST(LossyLZWEncoder, ErrorsDoNotAccumulateAlongARun) {
 TEST(LossyLZWEncoder, ErrorsSeenLongerCostMore) {
   const int width = 100, height = 60;
   const Bytes source = NoisyGradient(width, height, 6, 9);
-  std::vector<std::uint16_t> weights(source.size(), 1);
-  std::fill(weights.begin(), weights.begin() + weights.size() / 2, std::uint16_t{30});
+  std::vector<std::uint8_t> weights(source.size(), 1);
+  std::fill(weights.begin(), weights.begin() + weights.size() / 2, std::uint8_t{30});
   const TLossyResult lossy = EncodeLossy(8, source, width, height, false, 40, -1, weights);
   EXPECT_EQ(Decode(lossy.data, width, height).pixels, lossy.written);
   int top = 0, bottom = 0;

@@ -83,6 +83,7 @@ TEST(GiflibOracle, LossySavesDecodeToTheIndicesKept) {
       const TGIFSubImage& kept = *w.Image.Frames().FrameAt(i);
       const TGIFSubImage& loaded = *reloaded.Image.Frames().FrameAt(i);
       ASSERT_EQ(loaded.PixelCount(), kept.PixelCount()) << entry.path() << " frame " << i;
+      if (kept.PixelCount() == 0) continue;  // no pixels to hold
       EXPECT_EQ(std::memcmp(loaded.Pixels(), kept.Pixels(), kept.PixelCount()), 0) << entry.path() << " frame " << i;
     }
     ++checked;
