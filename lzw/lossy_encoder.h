@@ -33,9 +33,9 @@ inline int ColorDistanceSquared(const std::uint8_t* a, const std::uint8_t* b) {
 // of the pixel before, so that a run cannot drift by the whole tolerance);
 // of those strings in the table it takes the one of the fewest bits per
 // pixel, squared error (times each pixel's weight) counted as bits, the
-// longest of equals. The codes
-// are an ordinary LZW code stream with the exact encoder's widths and
-// clears. The caller gets back, in `written`, the indices a decoder reads.
+// longest of equals. The codes are an ordinary LZW code stream with the
+// exact encoder's widths and clears. The caller gets back, in `written`,
+// the indices a decoder reads.
 class TLossyLZWEncoder : public TGIFEncoder {
  public:
   // written holds width x height pixels (it may be the source itself); it
