@@ -27,7 +27,7 @@ _animgraph() {
     --resize-method)
       COMPREPLY=($(compgen -W "sample smooth" -- "$cur")); return ;;
     --steps)
-      COMPREPLY=($(compgen -W "trim,diff,drop,pack,reduce trim diff drop pack reduce" -- "$cur")); return ;;
+      COMPREPLY=($(compgen -W "trim,diff,drop,pack,reduce,merge,crop,codesize,choose trim diff drop pack reduce merge crop codesize choose" -- "$cur")); return ;;
     --delay|--loop|--bits|--seconds|--timeout|--scale|--transparent|--comment|--crop|--resize|--background|--delete)
       return ;;
   esac
@@ -39,7 +39,7 @@ _animgraph() {
     "") COMPREPLY=($(compgen -W "$commands $global" -- "$cur")); return ;;
     info) opts="--json" ;;
     recode) opts="--rle -b --batch $out" ;;
-    optimize) opts="--steps -b --batch $out" ;;
+    optimize) opts="--steps --lossy --lossy= -b --batch $out" ;;
     edit) opts="--delete --delay --disposal --loop --no-loop --transparent --no-transparent --comment --no-comments --crop --resize --resize-method -b --batch $out" ;;
     convert) opts="--method --bits --palette --dither --color-table --delay --loop --rle $out" ;;
     frames) opts="--background -o --output" ;;

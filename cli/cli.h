@@ -25,8 +25,14 @@ namespace animgraph::cli {
 int RunInfo(const std::vector<std::string>& fileNames, bool json);
 int RunRecode(const std::string& inName, const std::string& outName, bool rle);
 // Loads IN, optimizes it by steps (reduction none), saves it LZW-coded to
-// OUT and prints both sizes.
-int RunOptimize(const std::string& inName, const std::string& outName, TOptimizeSteps steps);
+// OUT (lossy by the tolerance, 0 for exact) and prints both sizes.
+int RunOptimize(const std::string& inName, const std::string& outName, TOptimizeSteps steps, int lossy = 0);
+// --lossy without a value, as gifsicle's.
+inline constexpr int kDefaultLossy = 20;
+inline constexpr int kMaxLossy = 441;
+// The tolerance of --lossy=N: a whole number from 0 to 441 (the largest
+// distance there is).
+std::optional<int> ParseLossy(const std::string& text);
 
 struct ConvertOptions {
   TReductionMethod Method = rdHighQuality;

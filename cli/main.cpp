@@ -60,6 +60,17 @@ int main(int argc, char** argv) {
           },
           "LIST"))
       ->capture_default_str();
+  int lossy = 0;
+  optimize
+      ->add_flag("--lossy{" + std::to_string(animgraph::cli::kDefaultLossy) + "}", lossy,
+                 "Lossy LZW: a pixel may take another color of its table at most N away (Euclidean in RGB,\n"
+                 "0 to 441) where that makes longer strings; transparency stays exact. --lossy alone: N = " +
+                     std::to_string(animgraph::cli::kDefaultLossy))
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            return animgraph::cli::ParseLossy(text) ? std::string() : "wants a whole number from 0 to 441, not '" + text + "'";
+          },
+          "N"));
   optimize->footer("Prints the sizes before and after (on stderr when OUT is standard output), except with -q.");
   addOutput(optimize, optimizeArgs, true, "IN [OUT], or with --batch FILE...");
 
@@ -263,7 +274,7 @@ int main(int argc, char** argv) {
     auto jobs = ResolveJobs("optimize", optimizeArgs);
     if (!jobs) return 2;
     const animgraph::TOptimizeSteps optimizeSteps = *ParseOptimizeSteps(steps);
-    return RunJobs(*jobs, [&](const TJob& job) { return RunOptimize(job.In, job.Out, optimizeSteps); });
+    return RunJobs(*jobs, [&](const TJob& job) { return RunOptimize(job.In, job.Out, optimizeSteps, lossy); });
   }
   if (*edit) return RunEditCommand(editArgs, [&](EditOptions& options) {
     auto perFrame = [](const std::string& text, auto parse) {

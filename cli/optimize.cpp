@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -51,7 +52,15 @@ std::optional<TOptimizeSteps> ParseOptimizeSteps(const std::string& list) {
   return steps;
 }
 
-int RunOptimize(const std::string& inName, const std::string& outName, TOptimizeSteps steps) {
+std::optional<int> ParseLossy(const std::string& text) {
+  if (text.empty() || text.size() > 3 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  const int value = std::stoi(text);
+  if (value > kMaxLossy) return std::nullopt;
+  return value;
+}
+
+int RunOptimize(const std::string& inName, const std::string& outName, TOptimizeSteps steps, int lossy) {
   TAnimgraph image;
   image.OnParseWarning = [&inName](TObject*, int, const std::string& message) {
     PrintWarning(inName, message);
@@ -70,6 +79,7 @@ int RunOptimize(const std::string& inName, const std::string& outName, TOptimize
   }
 
   image.EncodingKind = enLZW;
+  image.LossyTolerance = lossy;
   TMemoryStream encoded;
   try {
     image.OptimizeAnimation(steps, rdNone);

@@ -12,6 +12,7 @@
 #include "gif/document.h"
 #include "gif/graphic_control_extension.h"
 #include "lzw/encoder.h"
+#include "lzw/lossy_encoder.h"
 #include "platform/base/stream.h"
 
 namespace animgraph::optimize {
@@ -40,6 +41,14 @@ std::size_t EncodedSize(const TGIFSubImage& frame, std::size_t limit = SIZE_MAX)
                 static_cast<std::size_t>(width));
   }
   const int bits = CodeSizeFor(*std::max_element(pixels.begin(), pixels.end()));
+  // Saving lossy, the frame is weighed as it will be coded; the lossy coder
+  // looks ahead, so its top third promises nothing about the whole.
+  const int tolerance = frame.OwnerImage() != nullptr ? frame.OwnerImage()->LossyTolerance : 0;
+  if (tolerance > 0) {
+    TMemoryStream encoded;
+    EncodeLossyLZWData(encoded, bits, 1 << bits, pixels.data(), false, width, height, frame.LossyOptions(tolerance));
+    return encoded.Bytes().size();
+  }
   if (limit != SIZE_MAX && height >= 3) {
     const std::size_t part = Encode(pixels.data(), width, height / 3, bits);
     if (part >= limit) return part;

@@ -182,10 +182,28 @@ void TAnimgraph::WriteData(TStream& stream) {
   SaveToStream(stream);
 }
 
+const std::vector<std::uint8_t>* TAnimgraph::ScreenTimeOfFrame(const TGIFSubImage& frame) const {
+  if (FScreenTime == nullptr) return nullptr;
+  const auto found = FScreenTime->Frames.find(&frame);
+  if (found == FScreenTime->Frames.end()) return nullptr;
+  return &found->second;
+}
+
 void TAnimgraph::SaveToStream(TStream& stream) {
   ReportProgress(this, psStarting, 0, false, sProgressSaving);
   try {
     GrowTablesToHoldIndices();
+    TScreenTime screenTime;
+    struct TScreenTimeScope {
+      const TScreenTime*& slot;
+      ~TScreenTimeScope() { slot = nullptr; }
+    } screenTimeScope{FScreenTime};
+    if (LossyTolerance > 0 && EncodingKind != enRLE) {
+      // A lossy save rewrites the frames' pixels, which painters read.
+      StopAllPainters();
+      screenTime = ScreenTimeOf(*this);
+      FScreenTime = &screenTime;
+    }
     FHeaderItem.SaveToStream(stream);
     FFrames.SaveToStream(stream);
     TGIFTrailer trailer(this);

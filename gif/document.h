@@ -8,6 +8,7 @@
 
 #include "gif/header.h"
 #include "gif/item.h"
+#include "gif/screen_time.h"
 #include "gif/subimage.h"
 #include "gif/types.h"
 #include "platform/graphics/bitmap.h"
@@ -167,6 +168,17 @@ class TAnimgraph : public TGraphic {
   // (at least 2) instead of their table's depth. Set by the code size step
   // of OptimizeAnimation.
   bool CodeSizeByContent = false;
+  // Above 0, LZW saving is lossy: an opaque pixel may be written as another
+  // opaque color of its table at most this far from its own (Euclidean in
+  // RGB, 0 to 441; see ColorDistanceSquared), where that makes the LZW
+  // strings longer. Transparent pixels stay transparent. Saving then puts
+  // the indices it wrote into the frames, so the document shows what the
+  // file holds. An error counts once for every frame its pixel stays on
+  // screen. 0 (the default): exact. Run-length coding is always exact.
+  int LossyTolerance = 0;
+  // While a lossy save runs: how long each pixel of frame stays on screen
+  // (see ScreenTimeOf), or null.
+  const std::vector<std::uint8_t>* ScreenTimeOfFrame(const TGIFSubImage& frame) const;
   TThreadPriority PainterPriority;
   int PlaybackSpeed;
   int ForcedFrame = -1;
@@ -213,6 +225,7 @@ class TAnimgraph : public TGraphic {
   bool FLoading = false;
   std::size_t FLoadPixels = 0;
   TLZWDecodeScratch* FDecodeScratch = nullptr;  // LoadFromStream's own, while it runs
+  const TScreenTime* FScreenTime = nullptr;      // a lossy SaveToStream's, while it runs
 };
 
 }  // namespace animgraph

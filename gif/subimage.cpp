@@ -204,7 +204,37 @@ void TGIFSubImage::EncodeImageData(TStream& stream) {
     bitsPerPixel = std::min(bitsPerPixel, needed);
   }
   TEncodingKind kind = FOwnerImage != nullptr ? FOwnerImage->EncodingKind : enLZW;
+  const int tolerance = FOwnerImage != nullptr ? FOwnerImage->LossyTolerance : 0;
+  if (kind != enRLE && tolerance > 0) {
+    EncodeLossy(stream, bitsPerPixel, colorCount, tolerance);
+    return;
+  }
   EncodeLZWData(stream, kind, bitsPerPixel, colorCount, FPixels.get(), IsInterlaced(), Width(), Height());
+}
+
+TLossyOptions TGIFSubImage::LossyOptions(int tolerance) const {
+  TLossyOptions options;
+  options.Tolerance = tolerance;
+  // The effective table; an empty one gives no colors, so nothing may change.
+  const TGIFColorMap& table = FLocalColors.Count() > 0 || FOwnerImage == nullptr
+                                  ? static_cast<const TGIFColorMap&>(FLocalColors)
+                                  : FOwnerImage->GlobalColors();
+  options.Colors.reserve(3 * static_cast<std::size_t>(table.Count()));
+  for (int i = 0; i < table.Count(); ++i) {
+    options.Colors.insert(options.Colors.end(), {table.Entry(i).Red, table.Entry(i).Green, table.Entry(i).Blue});
+  }
+  options.TransparentIndex = FHasTransparency && FControlExt != nullptr ? FControlExt->TransparentIndex() : -1;
+  return options;
+}
+
+void TGIFSubImage::EncodeLossy(TStream& stream, int bitsPerPixel, int colorCount, int tolerance) {
+  TLossyOptions options = LossyOptions(tolerance);
+  // An error seen in many frames costs more.
+  if (const auto* weights = FOwnerImage->ScreenTimeOfFrame(*this)) options.Weights = *weights;
+  // The frame takes the indices written: what it shows is what the file holds.
+  EncodeLossyLZWData(stream, bitsPerPixel, colorCount, FPixels.get(), IsInterlaced(), Width(), Height(), options);
+  DropCachedBitmap();
+  DropMask();
 }
 
 }  // namespace animgraph

@@ -8,6 +8,7 @@
 #include "gif/color_map.h"
 #include "gif/extension.h"
 #include "gif/item.h"
+#include "lzw/lossy_encoder.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/gdi.h"
 #include "platform/graphics/graphic.h"
@@ -72,6 +73,9 @@ class TGIFSubImage : public TGIFItem {
   // Image data: LZW minimum code size and data sub-blocks.
   void DecodeImageData(TStream& stream);
   void EncodeImageData(TStream& stream);
+  // What lossy coding of the frame at this tolerance goes by: its table's
+  // colors and its transparent index.
+  TLossyOptions LossyOptions(int tolerance) const;
 
   // ---- render caches ----
   bool HasCachedBitmap() const { return FCachedBitmap != nullptr; }
@@ -154,6 +158,8 @@ class TGIFSubImage : public TGIFItem {
   void ReadImportedRows(TBitmap& bitmap, TPixelFormat format);
   // Zero-filled, or left uninitialized for a writer that sets every pixel.
   void AllocatePixelStorage(bool zeroFilled);
+  // EncodeImageData when the image's LossyTolerance asks for lossy LZW.
+  void EncodeLossy(TStream& stream, int bitsPerPixel, int colorCount, int tolerance);
 
 
   // Render caches first: the local table below notifies them while it is

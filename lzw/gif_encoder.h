@@ -40,6 +40,19 @@ class TGIFEncoder : public TObject {
     if (c >= FColorCount) RaiseColorNotInTable();
     return c;
   }
+  // The LZW width after a code went out while nextCode was the next entry:
+  // the initial width after a clear, one bit more once nextCode passes
+  // FMaxCode, never past 12.
+  void StepCodeWidth(int nextCode) {
+    if (FJustCleared) {
+      FCodeWidth = FInitialCodeWidth;
+      FMaxCode = MaxCodeFor(FCodeWidth);
+      FJustCleared = false;
+    } else if (nextCode > FMaxCode) {
+      ++FCodeWidth;
+      FMaxCode = FCodeWidth == 12 ? std::int16_t{4096} : MaxCodeFor(FCodeWidth);
+    }
+  }
   // 2^width - 1, in 16 bits.
   static std::int16_t MaxCodeFor(int width) {
     return static_cast<std::int16_t>((1 << width) - 1);

@@ -8,16 +8,7 @@ void TLZWEncoder::PutCode(int code) {
   TGIFEncoder::PutCode(code);
   // FNextCode is still the value it had when the code was chosen, so the width
   // grows in step with the decoder, which makes that entry on reading the code.
-  if (FNextCode > FMaxCode || FJustCleared) {
-    if (FJustCleared) {
-      FCodeWidth = FInitialCodeWidth;
-      FMaxCode = MaxCodeFor(FCodeWidth);
-      FJustCleared = false;
-    } else {
-      ++FCodeWidth;
-      FMaxCode = FCodeWidth == 12 ? std::int16_t{4096} : MaxCodeFor(FCodeWidth);
-    }
-  }
+  StepCodeWidth(FNextCode);
 }
 
 void TLZWEncoder::EmitClear() {

@@ -125,12 +125,47 @@ TEST(CliOptimize, NeverWritesALargerFile) {
   EXPECT_LE(fs::file_size(out), fs::file_size(in));
 }
 
+// --lossy changes colors only: the same frames, places, delays, disposals,
+// transparent indices and loop count, and a smaller file the higher N.
+// --lossy alone is --lossy=20, and --lossy=0 is no loss at all.
+TEST(CliOptimize, LossyChangesColorsOnly) {
+  TempDir dir;
+  const std::string in = kCorpus + "fire.gif";
+  auto optimized = [&](const std::string& option) {
+    const std::string out = (dir / ("out" + option + ".gif")).string();
+    std::vector<std::string> args = {"optimize", "--steps", "drop,pack,merge", in, out};
+    if (!option.empty()) args.insert(args.begin() + 1, option);
+    RunResult run = RunCli(args);
+    EXPECT_EQ(run.status, 0) << option << ": " << run.err;
+    return out;
+  };
+  const std::string plain = optimized("");
+  EXPECT_TRUE(ReadFile(optimized("--lossy=0")) == ReadFile(plain));
+  EXPECT_TRUE(ReadFile(optimized("--lossy")) == ReadFile(optimized("--lossy=20")));
+
+  json structure = json::parse(RunCli({"info", "--json", plain}).out);
+  std::uintmax_t previous = fs::file_size(plain);
+  for (const char* option : {"--lossy=20", "--lossy=80", "--lossy=200"}) {
+    SCOPED_TRACE(option);
+    const std::string out = optimized(option);
+    EXPECT_LT(fs::file_size(out), previous);
+    previous = fs::file_size(out);
+    json info = json::parse(RunCli({"info", "--json", out}).out);
+    EXPECT_EQ(info, structure);
+  }
+}
+
 TEST(CliOptimize, FailuresNameTheFileAndExitNonZero) {
   TempDir dir;
   const std::string out = (dir / "out.gif").string();
   RunResult bad = RunCli({"optimize", "--steps", "trim,squash", kCorpus + "comment.gif", out});
   EXPECT_EQ(bad.status, 2);
   EXPECT_NE(bad.err.find("squash"), std::string::npos);
+  for (const char* lossy : {"--lossy=-1", "--lossy=442", "--lossy=x", "--lossy=1.5"}) {
+    RunResult refused = RunCli({"optimize", lossy, kCorpus + "comment.gif", out});
+    EXPECT_EQ(refused.status, 2) << lossy;
+    EXPECT_EQ(refused.err.rfind("animgraph: --lossy: wants a whole number from 0 to 441", 0), 0u) << refused.err;
+  }
 
   const std::string missing = (dir / "missing.gif").string();
   RunResult gone = RunCli({"optimize", missing, out});

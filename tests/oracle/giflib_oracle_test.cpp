@@ -64,5 +64,32 @@ TEST(GiflibOracle, RecodedFixturesDecodeToTheSameIndices) {
   EXPECT_GT(checked, 40);
 }
 
+// A lossy save leaves in the frames the indices it wrote: giflib reads
+// exactly those, and so does our own loader.
+TEST(GiflibOracle, LossySavesDecodeToTheIndicesKept) {
+  int checked = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(DataPath("corpus"))) {
+    if (entry.path().extension() != ".gif") continue;
+    WatchedImage w;
+    if (!w.Load(ReadFileBytes(entry.path().string())).empty() || w.Image.GetEmpty()) continue;
+    w.Image.LossyTolerance = 80;
+    TMemoryStream saved;
+    ASSERT_NO_THROW(w.Image.SaveToStream(saved)) << entry.path();
+    ExpectGiflibReadsTheSame(w.Image, saved.Bytes(), entry.path().filename().string() + " lossy");
+    WatchedImage reloaded;
+    ASSERT_EQ(reloaded.Load(saved.Bytes()), "") << entry.path();
+    ASSERT_EQ(reloaded.Image.Frames().ItemCount(), w.Image.Frames().ItemCount()) << entry.path();
+    for (int i = 0; i < w.Image.Frames().ItemCount(); ++i) {
+      const TGIFSubImage& kept = *w.Image.Frames().FrameAt(i);
+      const TGIFSubImage& loaded = *reloaded.Image.Frames().FrameAt(i);
+      ASSERT_EQ(loaded.PixelCount(), kept.PixelCount()) << entry.path() << " frame " << i;
+      if (kept.PixelCount() == 0) continue;  // no pixels to hold
+      EXPECT_EQ(std::memcmp(loaded.Pixels(), kept.Pixels(), kept.PixelCount()), 0) << entry.path() << " frame " << i;
+    }
+    ++checked;
+  }
+  EXPECT_GT(checked, 20);
+}
+
 }  // namespace
 }  // namespace animgraph::test
