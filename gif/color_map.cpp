@@ -314,7 +314,10 @@ bool TGIFColorMap::SortByUsage() {
       break;
     }
   }
-  FUsed = used;
+  // A table no pixel reads (every pixel past it, black) keeps one entry:
+  // emptied, a local table would hand its frame to the global one, and a
+  // global one would leave its frames without colors.
+  FUsed = std::max(used, 1);
 
   ColorsChanged();
   return true;

@@ -289,6 +289,22 @@ TEST(ColorMapSort, LocalTableSortsByUseDropsUnusedColorsAndRemapsItsFrame) {
   EXPECT_EQ(PixelsOf(*frame), Mapped(pixels, {2, 1, 3, 0}));
 }
 
+TEST(ColorMapSort, ATableNoPixelReadsKeepsAnEntry) {
+  // Every pixel past the table: sorting once dropped every entry, and the
+  // frame lost its colors (global) or took the global ones (local).
+  for (bool local : {true, false}) {
+    SCOPED_TRACE(local ? "local" : "global");
+    TAnimgraph image;
+    TGIFSubImage* frame = AddFrame(image, {5, 7, 5});
+    TGIFColorMap& table = local ? static_cast<TGIFColorMap&>(frame->LocalColors()) : image.GlobalColors();
+    Fill(table, {kRed, kGreen, kBlue});
+    if (!local) image.Header().Screen().BackgroundIndex = 200;  // past it too
+    table.OptimizeOrder();
+    EXPECT_EQ(table.Count(), 1);
+    EXPECT_EQ(PixelsOf(*frame), (Bytes{5, 7, 5}));
+  }
+}
+
 TEST(ColorMapSort, TablesOfAtMostOneColorAreLeftAlone) {
   for (int entries : {0, 1}) {
     TAnimgraph image;
