@@ -110,19 +110,10 @@ TEST(FuzzRegression, UnwrittenLocalTableDoesNotShapeTheSave) {
 //   frame 0 straight onto the screen, past the wipe of its area, so frame 1
 //   showed through. The wipe now holds for every disposal. (A plain save of
 //   the optimize fuzzer's input, whose second frame was cut short.)
-//   The watch repeats forever, as the fuzzer's does, so that files without a
+//   The watch is the fuzzer's, repeating forever, so that files without a
 //   looping extension play their second pass too.
 TEST(FuzzRegression, OptimizingKeepsWhatTheseFilesShow) {
-  const auto watch = [](TAnimgraph& image) {
-    TBitmap target;
-    target.SetPixelFormat(pf24bit);
-    target.SetSize(image.Width(), image.Height());
-    target.Canvas().Brush.Color = 0x808080;
-    target.Canvas().FillRect(TRect{0, 0, image.Width(), image.Height()});
-    return WatchTwoPasses(image, target,
-                          static_cast<TPaintFlags>(0x04C7 | PaintFlagBit(pfRepeat) | PaintFlagBit(pfRepeatForever)),
-                          true);
-  };
+  const auto watch = [](TAnimgraph& image) { return WatchOverGray(image); };
   for (const char* name :
        {"table-lent-to-later-frames.gif", "still-with-two-control-blocks.gif", "animation-of-one-undrawn-frame.gif",
         "restore-previous-loop-point.gif", "restore-previous-wiped-on-repeat.gif"}) {
