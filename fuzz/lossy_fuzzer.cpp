@@ -1,0 +1,100 @@
+// The lossy LZW coder on pixels, a color table, a tolerance and weights taken
+// from the input: its output must decode, without warnings, to exactly the
+// indices it says it wrote, and each of those must be allowed in place of
+// its source pixel.
+//
+// Input: width, height (a byte each), a flags byte (bit 0 interlaced, bits
+// 1-3 bits per pixel - 1, bit 4 weights), the tolerance (two bytes, taken
+// modulo 480 so that values past the distance's 441 come too), the
+// transparent index (a byte; 255 with bit 7 of flags: none), then the
+// table's colors (3 bytes an entry), then pairs of value and run length.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "lzw/decoder.h"
+#include "lzw/lossy_encoder.h"
+#include "platform/base/exception.h"
+#include "platform/base/stream.h"
+
+using namespace animgraph;
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& detail) {
+  std::fprintf(stderr, "lossy_fuzzer: %s\n", detail.c_str());
+  std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 6) return 0;
+  const int width = data[0] % 97 + 1, height = data[1] % 61 + 1;
+  const bool interlaced = (data[2] & 1) != 0;
+  const int bits = ((data[2] >> 1) & 7) + 1;
+  const bool weighted = (data[2] & 0x10) != 0;
+  const int colors = 1 << bits;
+  TLossyOptions options;
+  options.Tolerance = (data[3] | data[4] << 8) % 480;
+  options.TransparentIndex = (data[2] & 0x80) != 0 && data[5] == 255 ? -1 : data[5] % colors;
+  std::size_t at = 6;
+  // A short table leaves some indices without a color: those stay as they are.
+  const std::size_t entries = std::min<std::size_t>(colors, (size - at) / 3);
+  options.Colors.assign(data + at, data + at + entries * 3);
+  at += entries * 3;
+
+  const std::size_t count = static_cast<std::size_t>(width) * height;
+  std::vector<std::uint8_t> source(count);
+  for (std::size_t i = 0; i < count;) {
+    const std::uint8_t value = at < size ? static_cast<std::uint8_t>(data[at] % colors) : 0;
+    std::size_t run = at + 1 < size ? data[at + 1] % 16 + 1 : count;
+    at = at + 2 < size ? at + 2 : 6 + entries * 3;
+    for (; run > 0 && i < count; --run) source[i++] = value;
+  }
+  if (weighted) {
+    options.Weights.resize(count);
+    for (std::size_t i = 0; i < count; ++i) options.Weights[i] = static_cast<std::uint8_t>(source[i] * 37 + i);
+  }
+
+  std::vector<std::uint8_t> written = source;
+  TMemoryStream encoded;
+  try {
+    EncodeLossyLZWData(encoded, bits, colors, written.data(), interlaced, width, height, options);
+  } catch (const Exception& e) {
+    Fail(std::string("refused pixels within the table: ") + e.what());
+  }
+  encoded.SetPosition(0);
+  std::vector<std::uint8_t> decoded(count);
+  std::string warnings;
+  try {
+    DecodeLZW(encoded, decoded.data(), width, height, interlaced, 0xCD,
+              [&warnings](const std::string& message) { warnings += message + "; "; });
+  } catch (const Exception& e) {
+    Fail(std::string("output did not decode: ") + e.what());
+  }
+  if (!warnings.empty()) Fail("output decoded with warnings: " + warnings);
+  if (decoded != written) Fail("the decoder reads other indices than the coder says it wrote");
+
+  const int limit = std::min(options.Tolerance, 441);
+  for (std::size_t i = 0; i < count; ++i) {
+    const int from = source[i], to = written[i];
+    if (from == to) continue;
+    const bool transparent = from == options.TransparentIndex || to == options.TransparentIndex;
+    if (transparent) Fail("pixel " + std::to_string(i) + " changed transparency");
+    if (static_cast<std::size_t>(from) >= entries || static_cast<std::size_t>(to) >= entries) {
+      Fail("pixel " + std::to_string(i) + " without a color changed");
+    }
+    const int d2 = ColorDistanceSquared(&options.Colors[static_cast<std::size_t>(from) * 3],
+                                        &options.Colors[static_cast<std::size_t>(to) * 3]);
+    if (d2 > limit * limit) {
+      Fail("pixel " + std::to_string(i) + " moved " + std::to_string(d2) + " (squared), past " +
+           std::to_string(limit));
+    }
+  }
+  return 0;
+}
