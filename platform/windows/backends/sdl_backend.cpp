@@ -27,12 +27,13 @@ namespace animgraph {
 namespace {
 
 // The SDL2 functions the backend calls, looked up by name.
-#define ANIMGRAPH_SDL_FUNCTIONS(F)                                                                          \
-  F(SDL_SetHint) F(SDL_InitSubSystem) F(SDL_QuitSubSystem) F(SDL_WasInit) F(SDL_Quit) F(SDL_GetError)        \
-  F(SDL_GetCurrentVideoDriver) F(SDL_RegisterEvents) F(SDL_CreateWindow) F(SDL_DestroyWindow)                \
-  F(SDL_SetWindowTitle) F(SDL_GetWindowSurface) F(SDL_GetWindowFromID) F(SDL_CreateRGBSurfaceWithFormatFrom) \
-  F(SDL_UpperBlit) F(SDL_FreeSurface) F(SDL_UpdateWindowSurfaceRects) F(SDL_PollEvent) F(SDL_WaitEvent)      \
-  F(SDL_WaitEventTimeout) F(SDL_PushEvent) F(SDL_GetModState)
+#define ANIMGRAPH_SDL_FUNCTIONS(F)                                                                 \
+  F(SDL_SetHint) F(SDL_InitSubSystem) F(SDL_QuitSubSystem) F(SDL_WasInit)                          \
+  F(SDL_Quit) F(SDL_GetError) F(SDL_GetCurrentVideoDriver) F(SDL_RegisterEvents)                   \
+  F(SDL_CreateWindow) F(SDL_DestroyWindow) F(SDL_SetWindowTitle) F(SDL_GetWindowSurface)           \
+  F(SDL_GetWindowFromID) F(SDL_CreateRGBSurfaceWithFormatFrom) F(SDL_UpperBlit) F(SDL_FreeSurface) \
+  F(SDL_UpdateWindowSurfaceRects) F(SDL_PollEvent) F(SDL_WaitEvent) F(SDL_WaitEventTimeout)        \
+  F(SDL_PushEvent) F(SDL_GetModState)
 
 struct TSDL {
 #define ANIMGRAPH_SDL_POINTER(name) decltype(&::name) name = nullptr;
@@ -50,12 +51,14 @@ bool LoadSDL(const char* file, TSDL& sdl, std::string& whyNot) {
     return false;
   }
   const char* missing = nullptr;
-#define ANIMGRAPH_SDL_LOOKUP(name)                                               \
-  sdl.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name));         \
+#define ANIMGRAPH_SDL_LOOKUP(name)                                       \
+  sdl.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name)); \
   if (sdl.name == nullptr && missing == nullptr) missing = #name;
   ANIMGRAPH_SDL_FUNCTIONS(ANIMGRAPH_SDL_LOOKUP)
 #undef ANIMGRAPH_SDL_LOOKUP
   if (missing != nullptr) {
+    // Nothing of it has run yet, so it may go.
+    dlclose(library);
     whyNot = std::string(file) + " lacks " + missing + ", which windows need";
     return false;
   }
@@ -132,8 +135,8 @@ class TSDLBackend : public TWindowBackend {
     std::uint32_t flags = SDL_WINDOW_SHOWN | (form.Resizable() ? SDL_WINDOW_RESIZABLE : 0);
     if (form.BorderStyle() == bsNone) flags |= SDL_WINDOW_BORDERLESS;
     TWindow w{&form, nullptr};
-    w.Window = FSDL.SDL_CreateWindow(form.Caption().c_str(), x, y, std::max(1, form.Width()), std::max(1, form.Height()),
-                                flags);
+    w.Window = FSDL.SDL_CreateWindow(form.Caption().c_str(), x, y, std::max(1, form.Width()),
+                                     std::max(1, form.Height()), flags);
     FWindows.push_back(w);
   }
 
@@ -147,7 +150,8 @@ class TSDLBackend : public TWindowBackend {
   }
 
   void SetTitle(TForm& form, const std::string& title) override {
-    if (TWindow* w = Find(form); w != nullptr && w->Window != nullptr) FSDL.SDL_SetWindowTitle(w->Window, title.c_str());
+    if (TWindow* w = Find(form); w != nullptr && w->Window != nullptr)
+      FSDL.SDL_SetWindowTitle(w->Window, title.c_str());
   }
 
   void Present(TForm& form, const TRect& area) override {
@@ -163,7 +167,7 @@ class TSDLBackend : public TWindowBackend {
     if (left >= right || top >= bottom) return;
     SDL_Rect rect{left, top, right - left, bottom - top};
     SDL_Surface* source = FSDL.SDL_CreateRGBSurfaceWithFormatFrom(pixels->Row(top) + left * 3, rect.w, rect.h, 24,
-                                                             pixels->Stride(), SDL_PIXELFORMAT_BGR24);
+                                                                  pixels->Stride(), SDL_PIXELFORMAT_BGR24);
     if (source == nullptr) return;
     SDL_Rect at = rect;
     FSDL.SDL_UpperBlit(source, nullptr, target, &at);
