@@ -246,6 +246,18 @@ function(animgraph_finish_packaging)
     list(REMOVE_DUPLICATES deb_depends)
     list(JOIN deb_depends ", " ANIMGRAPH_DEB_DEPENDS)
   endif()
+  # SDL2 is loaded with dlopen for windows, so dpkg-shlibdeps sees no link
+  # to it: the package that holds the library it loads is named here.
+  if(ANIMGRAPH_SDL2_LIBRARY AND ANIMGRAPH_SDL2_LIBDIR)
+    execute_process(COMMAND dpkg-query -S ${ANIMGRAPH_SDL2_LIBDIR}/${ANIMGRAPH_SDL2_LIBRARY}
+                    OUTPUT_VARIABLE owner OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    if(owner MATCHES "^([^:,]+)")
+      if(ANIMGRAPH_DEB_DEPENDS)
+        string(APPEND ANIMGRAPH_DEB_DEPENDS ", ")
+      endif()
+      string(APPEND ANIMGRAPH_DEB_DEPENDS ${CMAKE_MATCH_1})
+    endif()
+  endif()
   set(config_dir ${CMAKE_INSTALL_LIBDIR}/cmake/animgraph)
 
   install(TARGETS animgraph EXPORT animgraphTargets

@@ -61,7 +61,9 @@ class TWindowBackend {
   virtual std::uint32_t DoubleClickTime() const { return 500; }
 };
 
-// None (and why in whyNot) when SDL2 cannot give a video display.
-std::unique_ptr<TWindowBackend> CreateSDLBackend(std::string& whyNot);
+// None (and why in whyNot) when SDL2 cannot be loaded or cannot give a video
+// display. library: the SDL2 shared library to load; null for the one the
+// build found (loaded from the usual library path on first use).
+std::unique_ptr<TWindowBackend> CreateSDLBackend(std::string& whyNot, const char* library = nullptr);
 
 }  // namespace animgraph

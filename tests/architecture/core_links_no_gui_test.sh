@@ -22,8 +22,10 @@ if [ -n "$core" ] || [ -n "$(gui_libraries "$1")" ]; then
   exit 1
 fi
 desktop=$(gui_symbols "$2")
-for prefix in SDL_ FT_ Fc X; do
+# SDL2 is loaded with dlopen at the first window: the desktop library links
+# none of its symbols, so it cannot show that the pattern works.
+for prefix in FT_ Fc X; do
   printf '%s\n' "$desktop" | grep -q "^$prefix" ||
     { echo "core_links_no_gui: $2 references no $prefix symbol: is the pattern wrong?" >&2; exit 1; }
 done
-echo "$1: no SDL2, FreeType, fontconfig or X11 symbol; $2: $(printf '%s\n' "$desktop" | grep -c .) of them"
+echo "$1: no SDL2, FreeType, fontconfig or X11 symbol; $2: $(printf '%s\n' "$desktop" | grep -c .) FreeType, fontconfig or X11 ones"

@@ -2,10 +2,18 @@
 // copied into the window's own surface where it changed and only those
 // rectangles are sent to the display: no renderer, so no GL context and its
 // threads (with one, every frame of a glyph cost a full-window render).
+//
+// SDL2 is opened with dlopen when the first window is asked for, not linked:
+// with its display and sound stack it is most of the shared libraries a
+// program would map, and the commands that open no window need none of it.
+// SDL.h gives only the types and constants here.
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -17,6 +25,45 @@
 
 namespace animgraph {
 namespace {
+
+// The SDL2 functions the backend calls, looked up by name.
+#define ANIMGRAPH_SDL_FUNCTIONS(F)                                                                 \
+  F(SDL_SetHint) F(SDL_InitSubSystem) F(SDL_QuitSubSystem) F(SDL_WasInit)                          \
+  F(SDL_Quit) F(SDL_GetError) F(SDL_GetCurrentVideoDriver) F(SDL_RegisterEvents)                   \
+  F(SDL_CreateWindow) F(SDL_DestroyWindow) F(SDL_SetWindowTitle) F(SDL_GetWindowSurface)           \
+  F(SDL_GetWindowFromID) F(SDL_CreateRGBSurfaceWithFormatFrom) F(SDL_UpperBlit) F(SDL_FreeSurface) \
+  F(SDL_UpdateWindowSurfaceRects) F(SDL_PollEvent) F(SDL_WaitEvent) F(SDL_WaitEventTimeout)        \
+  F(SDL_PushEvent) F(SDL_GetModState)
+
+struct TSDL {
+#define ANIMGRAPH_SDL_POINTER(name) decltype(&::name) name = nullptr;
+  ANIMGRAPH_SDL_FUNCTIONS(ANIMGRAPH_SDL_POINTER)
+#undef ANIMGRAPH_SDL_POINTER
+};
+
+// The library stays loaded to the end of the process: SDL2 may leave
+// threads and exit handlers behind that run its code.
+bool LoadSDL(const char* file, TSDL& sdl, std::string& whyNot) {
+  void* library = dlopen(file, RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) {
+    const char* error = dlerror();
+    whyNot = std::string("cannot load ") + file + " for windows: " + (error != nullptr ? error : "dlopen failed");
+    return false;
+  }
+  const char* missing = nullptr;
+#define ANIMGRAPH_SDL_LOOKUP(name)                                       \
+  sdl.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name)); \
+  if (sdl.name == nullptr && missing == nullptr) missing = #name;
+  ANIMGRAPH_SDL_FUNCTIONS(ANIMGRAPH_SDL_LOOKUP)
+#undef ANIMGRAPH_SDL_LOOKUP
+  if (missing != nullptr) {
+    // Nothing of it has run yet, so it may go.
+    dlclose(library);
+    whyNot = std::string(file) + " lacks " + missing + ", which windows need";
+    return false;
+  }
+  return true;
+}
 
 std::uint32_t VirtualKey(SDL_Keycode key) {
   switch (key) {
@@ -42,14 +89,14 @@ std::uint32_t VirtualKey(SDL_Keycode key) {
 }
 
 bool ShowsWindows(const char* driver) {
-  return driver != nullptr && (SDL_strcmp(driver, "x11") == 0 || SDL_strcmp(driver, "wayland") == 0);
+  return driver != nullptr && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0);
 }
 
 // " at DISPLAY=:5", " at DISPLAY=:5 or WAYLAND_DISPLAY=wayland-0", or nothing.
 std::string DisplayNames() {
   std::string names;
   for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-    const char* value = SDL_getenv(variable);
+    const char* value = std::getenv(variable);
     if (value == nullptr || *value == '\0') continue;
     names += (names.empty() ? " at " : " or ") + std::string(variable) + "=" + value;
   }
@@ -58,9 +105,9 @@ std::string DisplayNames() {
 
 // Video init also starts SDL2's D-Bus connection, which only SDL_Quit
 // closes; it is ours to close when no other part of SDL2 is in use.
-void QuitVideo() {
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+void QuitVideo(const TSDL& sdl) {
+  sdl.SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (sdl.SDL_WasInit(SDL_INIT_EVERYTHING) == 0) sdl.SDL_Quit();
 }
 
 std::uint32_t ShiftState(std::uint16_t mod) {
@@ -69,10 +116,10 @@ std::uint32_t ShiftState(std::uint16_t mod) {
 
 class TSDLBackend : public TWindowBackend {
  public:
-  explicit TSDLBackend(std::uint32_t wakeEvent) : FWakeEvent(wakeEvent) {}
+  TSDLBackend(const TSDL& sdl, std::uint32_t wakeEvent) : FSDL(sdl), FWakeEvent(wakeEvent) {}
   ~TSDLBackend() override {
     for (TWindow& w : FWindows) Release(w);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    FSDL.SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
 
   const char* Name() const override { return "sdl"; }
@@ -88,8 +135,8 @@ class TSDLBackend : public TWindowBackend {
     std::uint32_t flags = SDL_WINDOW_SHOWN | (form.Resizable() ? SDL_WINDOW_RESIZABLE : 0);
     if (form.BorderStyle() == bsNone) flags |= SDL_WINDOW_BORDERLESS;
     TWindow w{&form, nullptr};
-    w.Window = SDL_CreateWindow(form.Caption().c_str(), x, y, std::max(1, form.Width()), std::max(1, form.Height()),
-                                flags);
+    w.Window = FSDL.SDL_CreateWindow(form.Caption().c_str(), x, y, std::max(1, form.Width()),
+                                     std::max(1, form.Height()), flags);
     FWindows.push_back(w);
   }
 
@@ -103,7 +150,8 @@ class TSDLBackend : public TWindowBackend {
   }
 
   void SetTitle(TForm& form, const std::string& title) override {
-    if (TWindow* w = Find(form); w != nullptr && w->Window != nullptr) SDL_SetWindowTitle(w->Window, title.c_str());
+    if (TWindow* w = Find(form); w != nullptr && w->Window != nullptr)
+      FSDL.SDL_SetWindowTitle(w->Window, title.c_str());
   }
 
   void Present(TForm& form, const TRect& area) override {
@@ -111,25 +159,25 @@ class TSDLBackend : public TWindowBackend {
     TPixelMap* pixels = form.Surface().Handle();
     if (w == nullptr || w->Window == nullptr || pixels == nullptr || pixels->BitsPerPixel() != 24) return;
     // The window surface goes stale when the window changes; asking again is cheap.
-    SDL_Surface* target = SDL_GetWindowSurface(w->Window);
+    SDL_Surface* target = FSDL.SDL_GetWindowSurface(w->Window);
     if (target == nullptr) return;
     const int right = std::min({area.Right, pixels->Width(), target->w});
     const int bottom = std::min({area.Bottom, pixels->Height(), target->h});
     const int left = std::max(0, area.Left), top = std::max(0, area.Top);
     if (left >= right || top >= bottom) return;
     SDL_Rect rect{left, top, right - left, bottom - top};
-    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(pixels->Row(top) + left * 3, rect.w, rect.h, 24,
-                                                             pixels->Stride(), SDL_PIXELFORMAT_BGR24);
+    SDL_Surface* source = FSDL.SDL_CreateRGBSurfaceWithFormatFrom(pixels->Row(top) + left * 3, rect.w, rect.h, 24,
+                                                                  pixels->Stride(), SDL_PIXELFORMAT_BGR24);
     if (source == nullptr) return;
     SDL_Rect at = rect;
-    SDL_BlitSurface(source, nullptr, target, &at);
-    SDL_FreeSurface(source);
-    SDL_UpdateWindowSurfaceRects(w->Window, &rect, 1);
+    FSDL.SDL_UpperBlit(source, nullptr, target, &at);
+    FSDL.SDL_FreeSurface(source);
+    FSDL.SDL_UpdateWindowSurfaceRects(w->Window, &rect, 1);
   }
 
   bool PollEvent(TInputEvent& event) override {
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    while (FSDL.SDL_PollEvent(&e)) {
       if (e.type == FWakeEvent) {
         FWakePending.store(false);
         continue;
@@ -141,9 +189,9 @@ class TSDLBackend : public TWindowBackend {
 
   void Wait(int timeoutMs) override {
     if (timeoutMs < 0)
-      SDL_WaitEvent(nullptr);
+      FSDL.SDL_WaitEvent(nullptr);
     else
-      SDL_WaitEventTimeout(nullptr, timeoutMs);
+      FSDL.SDL_WaitEventTimeout(nullptr, timeoutMs);
   }
 
   // One wake event in the queue is enough.
@@ -151,7 +199,7 @@ class TSDLBackend : public TWindowBackend {
     if (FWakePending.exchange(true)) return;
     SDL_Event e{};
     e.type = FWakeEvent;
-    if (SDL_PushEvent(&e) != 1) FWakePending.store(false);
+    if (FSDL.SDL_PushEvent(&e) != 1) FWakePending.store(false);
   }
 
   int BitsPerPixel() const override { return 24; }
@@ -162,8 +210,8 @@ class TSDLBackend : public TWindowBackend {
     SDL_Window* Window;
   };
 
-  static void Release(TWindow& w) {
-    if (w.Window != nullptr) SDL_DestroyWindow(w.Window);
+  void Release(TWindow& w) {
+    if (w.Window != nullptr) FSDL.SDL_DestroyWindow(w.Window);
     w.Window = nullptr;
   }
 
@@ -174,7 +222,7 @@ class TSDLBackend : public TWindowBackend {
   }
 
   TForm* FormOf(std::uint32_t windowId) {
-    SDL_Window* window = SDL_GetWindowFromID(windowId);
+    SDL_Window* window = FSDL.SDL_GetWindowFromID(windowId);
     for (TWindow& w : FWindows)
       if (w.Window == window && window != nullptr) return w.Form;
     return nullptr;
@@ -189,7 +237,7 @@ class TSDLBackend : public TWindowBackend {
         event.Form = FormOf(e.motion.windowID);
         event.X = e.motion.x;
         event.Y = e.motion.y;
-        event.Shift = ShiftState(static_cast<std::uint16_t>(SDL_GetModState()));
+        event.Shift = ShiftState(static_cast<std::uint16_t>(FSDL.SDL_GetModState()));
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
@@ -198,7 +246,7 @@ class TSDLBackend : public TWindowBackend {
         event.X = e.button.x;
         event.Y = e.button.y;
         event.Button = e.button.button == SDL_BUTTON_RIGHT ? 2 : e.button.button == SDL_BUTTON_MIDDLE ? 3 : 1;
-        event.Shift = ShiftState(static_cast<std::uint16_t>(SDL_GetModState()));
+        event.Shift = ShiftState(static_cast<std::uint16_t>(FSDL.SDL_GetModState()));
         break;
       case SDL_KEYDOWN:
       case SDL_KEYUP:
@@ -225,6 +273,7 @@ class TSDLBackend : public TWindowBackend {
     return event.Form != nullptr;
   }
 
+  TSDL FSDL;
   std::uint32_t FWakeEvent;
   std::atomic<bool> FWakePending{false};
   std::vector<TWindow> FWindows;
@@ -232,35 +281,38 @@ class TSDLBackend : public TWindowBackend {
 
 }  // namespace
 
-std::unique_ptr<TWindowBackend> CreateSDLBackend(std::string& whyNot) {
+std::unique_ptr<TWindowBackend> CreateSDLBackend(std::string& whyNot, const char* library) {
+  if (library == nullptr) library = ANIMGRAPH_SDL2_LIBRARY;
+  TSDL sdl;
+  if (!LoadSDL(library, sdl, whyNot)) return nullptr;
   // Ctrl+C ends the program as usual instead of becoming an SDL quit event.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  sdl.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // Window surfaces without a GL context behind them.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    whyNot = std::string("SDL2 cannot open a display: ") + SDL_GetError();
-    QuitVideo();
+  sdl.SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (sdl.SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    whyNot = std::string("SDL2 cannot open a display: ") + sdl.SDL_GetError();
+    QuitVideo(sdl);
     return nullptr;
   }
   // When no display answers, SDL2 falls back to a driver that shows nothing
   // (offscreen, dummy) or takes the console (kmsdrm, evdev): the program
   // would run for ever without a window. Those count only when the user
   // named a driver in SDL_VIDEODRIVER.
-  const char* driver = SDL_GetCurrentVideoDriver();
-  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  const char* driver = sdl.SDL_GetCurrentVideoDriver();
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
   if (!ShowsWindows(driver) && (asked == nullptr || *asked == '\0')) {
     whyNot = "no display answers" + DisplayNames() + "; SDL2 offers only its \"" +
              (driver != nullptr ? driver : "") + "\" video driver, which shows no window";
-    QuitVideo();
+    QuitVideo(sdl);
     return nullptr;
   }
-  const std::uint32_t wakeEvent = SDL_RegisterEvents(1);
+  const std::uint32_t wakeEvent = sdl.SDL_RegisterEvents(1);
   if (wakeEvent == static_cast<std::uint32_t>(-1)) {
     whyNot = "SDL2 has no user events left";
-    QuitVideo();
+    QuitVideo(sdl);
     return nullptr;
   }
-  return std::make_unique<TSDLBackend>(wakeEvent);
+  return std::make_unique<TSDLBackend>(sdl, wakeEvent);
 }
 
 }  // namespace animgraph
