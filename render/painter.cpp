@@ -474,16 +474,24 @@ void TGIFPainter::PaintBuffered() {
   FHasPainted = true;
 }
 
+namespace {
+
+const TPixelMap* MemoryPixels(HDC dc) {
+  return dc != nullptr && dc->Kind() == TDeviceContext::dcMemory ? dc->Bitmap() : nullptr;
+}
+
+}  // namespace
+
 bool TGIFPainter::TargetKeptCopy(HDC target) const {
   // Indexed targets are left out: their color table can change without a
   // write to their rows.
-  const TPixelMap* pixels = target != nullptr && target->Kind() == TDeviceContext::dcMemory ? target->Bitmap() : nullptr;
+  const TPixelMap* pixels = MemoryPixels(target);
   return pixels != nullptr && pixels->BitsPerPixel() >= 24 && pixels->Version() == FTargetVersion &&
          target->ClipBox() == FTargetClip;
 }
 
 void TGIFPainter::RememberTarget(HDC target) {
-  const TPixelMap* pixels = target != nullptr && target->Kind() == TDeviceContext::dcMemory ? target->Bitmap() : nullptr;
+  const TPixelMap* pixels = MemoryPixels(target);
   FTargetVersion = pixels != nullptr ? pixels->Version() : TPixelMap::TVersion{};
   FTargetClip = target != nullptr ? target->ClipBox() : TRect{};
 }
