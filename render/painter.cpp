@@ -386,6 +386,7 @@ void TGIFPainter::PaintBuffered() {
   TRect surfaceRect = whole;
   bool shown = false;      // the composite is copied to the target after drawing
   bool keepsArea = false;  // the composite gets its frame area back afterwards
+  bool drawsOnTarget = false;
   switch (FCurrentDisposal) {
     case dsUnspecified:
     case dsKeep:
@@ -399,6 +400,7 @@ void TGIFPainter::PaintBuffered() {
         // target; the next copy of the composite takes the frame away.
         surface = FTargetCanvas;
         surfaceRect = FTargetRect;
+        drawsOnTarget = true;
       } else if (wipe || FPreviousDisposal == dsRestoreBackground || FPreviousDisposal == dsRestorePrevious) {
         // The screen differs from the composite (a wipe clears only the
         // composite): compose there, show it, and give the composite back
@@ -435,21 +437,27 @@ void TGIFPainter::PaintBuffered() {
     FScratchBuffer->Canvas().CopyRect(saved, FCompositeBuffer->Canvas(), area);
   }
   if (surface != nullptr) {
+    // The painter's own drawing on the target keeps it in step, when it
+    // was in step before.
+    const bool kept = drawsOnTarget && TargetKeptCopy(surface->Handle());
     frame->DrawFrame(*surface, surfaceRect, HasFlag(pfHonorTransparency), HasFlag(pfTile));
     FTargetStale.Add(area);
+    if (kept) RememberTarget(surface->Handle());
   }
   if (shown) {
-    // One copy per frame. Only the image's own bitmap keeps what was copied
-    // to it: any other target may have been drawn over since, and gets the
-    // whole composite.
-    if (!FPaintsImageBitmap) FTargetStale.Add(whole);
+    // One copy per frame. The image's own bitmap, and a memory bitmap
+    // nobody has changed since the last copy, keep what was copied to them;
+    // any other target may have been drawn over, and gets the whole
+    // composite.
     FTargetCanvas->CopyMode = SRCCOPY;
     HDC target = FTargetCanvas->Handle();
+    if (!FPaintsImageBitmap && !TargetKeptCopy(target)) FTargetStale.Add(whole);
     HDC composite = FCompositeBuffer->Canvas().Handle();
     for (const TRect& r : FTargetStale.Rects()) {
       BitBlt(target, FTargetRect.Left + r.Left, FTargetRect.Top + r.Top, r.Width(), r.Height(), composite, r.Left,
              r.Top, SRCCOPY);
     }
+    RememberTarget(target);
     FTargetCanvas->Changed();
     FTargetStale.Clear();
   }
@@ -464,6 +472,28 @@ void TGIFPainter::PaintBuffered() {
     FTargetStale.Add(area);
   }
   FHasPainted = true;
+}
+
+namespace {
+
+const TPixelMap* MemoryPixels(HDC dc) {
+  return dc != nullptr && dc->Kind() == TDeviceContext::dcMemory ? dc->Bitmap() : nullptr;
+}
+
+}  // namespace
+
+bool TGIFPainter::TargetKeptCopy(HDC target) const {
+  // Indexed targets are left out: their color table can change without a
+  // write to their rows.
+  const TPixelMap* pixels = MemoryPixels(target);
+  return pixels != nullptr && pixels->BitsPerPixel() >= 24 && pixels->Version() == FTargetVersion &&
+         target->ClipBox() == FTargetClip;
+}
+
+void TGIFPainter::RememberTarget(HDC target) {
+  const TPixelMap* pixels = MemoryPixels(target);
+  FTargetVersion = pixels != nullptr ? pixels->Version() : TPixelMap::TVersion{};
+  FTargetClip = target != nullptr ? target->ClipBox() : TRect{};
 }
 
 void TGIFPainter::RestoreBackground() {

@@ -159,6 +159,13 @@ class TGIFPainter : public TThread {
   // The target is the image's own bitmap: nobody else paints it, so only
   // what changed is copied, and it is no window whose loss ends the play.
   bool FPaintsImageBitmap = false;
+  // A memory target as the painter left it after its last copy; while its
+  // version and clip stay so, nobody drew over it and only FTargetStale
+  // needs copying.
+  bool TargetKeptCopy(HDC target) const;
+  void RememberTarget(HDC target);
+  TPixelMap::TVersion FTargetVersion;
+  TRect FTargetClip;
   // Palettes the image let go of while this painter was blocked in a call
   // onto the GUI thread; freed when the painter ends (GUI thread only).
   std::vector<std::shared_ptr<const TPalette>> FKeptPalettes;

@@ -31,17 +31,38 @@ class TPixelMap {
   // EInvalidGraphicOperation for an unsupported depth or a negative size.
   TPixelMap(int width, int height, int bitsPerPixel);
   TPixelMap(const TPixelMap& other);  // a copy is a live pixel map of its own
-  TPixelMap& operator=(const TPixelMap&) = default;
+  TPixelMap& operator=(const TPixelMap& other);
   ~TPixelMap();
 
   int Width() const { return FWidth; }
   int Height() const { return FHeight; }
   int BitsPerPixel() const { return FBitsPerPixel; }
   int Stride() const { return FStride; }
-  std::uint8_t* Row(int y) { return FBits.data() + static_cast<std::size_t>(y) * FStride; }
+  // Write access counts as a change (see Version); reading goes through the
+  // const overloads.
+  std::uint8_t* Row(int y) {
+    ++FVersion.Writes;
+    return FBits.data() + static_cast<std::size_t>(y) * FStride;
+  }
   const std::uint8_t* Row(int y) const { return FBits.data() + static_cast<std::size_t>(y) * FStride; }
-  TPixelBytes& Bits() { return FBits; }
+  TPixelBytes& Bits() {
+    ++FVersion.Writes;
+    return FBits;
+  }
   const TPixelBytes& Bits() const { return FBits; }
+
+  // Moves whenever pixels may have changed: every write access to the rows
+  // (Row, Bits, SetPixelColor, so every transfer into the map) and every
+  // assignment. Identity is unique to each map ever made, so a version seen
+  // on one map never matches another one made at the same address. Lets a
+  // copier that remembers the version after its own copy tell that nobody
+  // has drawn over it since.
+  struct TVersion {
+    std::uint64_t Identity = 0, Writes = 0;
+    bool operator==(const TVersion& o) const { return Identity == o.Identity && Writes == o.Writes; }
+    bool operator!=(const TVersion& o) const { return !(*this == o); }
+  };
+  TVersion Version() const { return FVersion; }
 
   // 2^BitsPerPixel entries for indexed maps (a monochrome map made by
   // CreateBitmap has black, white); empty for 24 and 32 bits.
@@ -55,6 +76,7 @@ class TPixelMap {
  private:
   int FWidth, FHeight, FBitsPerPixel, FStride;
   TPixelBytes FBits;
+  TVersion FVersion;
 };
 
 using TBitmapHandle = std::unique_ptr<TPixelMap>;

@@ -1,5 +1,6 @@
 #include "platform/graphics/gdi.h"
 
+#include <atomic>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -12,6 +13,10 @@ namespace animgraph {
 namespace {
 
 constexpr std::int64_t kMaxPixelBytes = std::int64_t{1} << 31;
+
+std::atomic<std::uint64_t> gNextIdentity{1};
+
+std::uint64_t NewIdentity() { return gNextIdentity.fetch_add(1, std::memory_order_relaxed); }
 
 bool SupportedDepth(int bitsPerPixel) {
   return bitsPerPixel == 1 || bitsPerPixel == 4 || bitsPerPixel == 8 || bitsPerPixel == 24 || bitsPerPixel == 32;
@@ -37,6 +42,7 @@ int NearestTableIndex(const std::vector<TRGBQuad>& table, TColor rgb) {
 
 TPixelMap::TPixelMap(int width, int height, int bitsPerPixel)
     : FWidth(width), FHeight(height), FBitsPerPixel(bitsPerPixel), FStride(0) {
+  FVersion.Identity = NewIdentity();
   if (!SupportedDepth(bitsPerPixel)) throw EInvalidGraphicOperation("Invalid pixel format");
   if (width < 0 || height < 0) throw EInvalidGraphicOperation("Invalid image size");
   std::int64_t stride = (static_cast<std::int64_t>(width) * bitsPerPixel + 31) / 32 * 4;
@@ -60,7 +66,20 @@ TPixelMap::TPixelMap(const TPixelMap& other)
       FStride(other.FStride) {
   FBits.resize(other.FBits.size());
   std::memcpy(FBits.data(), other.FBits.data(), FBits.size());
+  FVersion.Identity = NewIdentity();
   RegisterObject(this, OBJ_BITMAP);
+}
+
+TPixelMap& TPixelMap::operator=(const TPixelMap& other) {
+  if (this == &other) return *this;
+  ColorTable = other.ColorTable;
+  FWidth = other.FWidth;
+  FHeight = other.FHeight;
+  FBitsPerPixel = other.FBitsPerPixel;
+  FStride = other.FStride;
+  FBits = other.FBits;
+  ++FVersion.Writes;
+  return *this;
 }
 
 TPixelMap::~TPixelMap() { UnregisterObject(this); }

@@ -253,6 +253,55 @@ TEST(Painter, AUsersBitmapGetsTheWholeCompositeEveryFrame) {
   EXPECT_EQ(std::count(shown[2].begin(), shown[2].end(), kBlue), 36);
 }
 
+TEST(Painter, AnUntouchedBitmapGetsOnlyWhatChanged) {
+  // Frames 1 and 2 stay in the left columns, so pixel (19, 0) keeps frame 0's
+  // red; frame 1 is restored to the background, so the painter composes in
+  // its buffer and copies it over. After frame 1 each case changes the bitmap one way, then marks that
+  // pixel behind its version's back (no write path does that): the mark
+  // stays only when the painter saw no change and copied just the frames.
+  using Touch = std::function<void(TBitmap&)>;
+  auto lime = FilledBitmap(1, 1, kGreen);
+  const struct {
+    const char* name;
+    Touch touch;
+    bool copiedWhole;
+  } cases[] = {
+      {"untouched", [](TBitmap&) {}, false},
+      {"canvas fill", [](TBitmap& b) { b.Canvas().FillRect(TRect{19, 19, 20, 20}); }, true},
+      {"canvas pixel", [](TBitmap& b) { b.Canvas().SetPixel(19, 19, clBlack); }, true},
+      {"blit into the handle",
+       [&](TBitmap& b) { BitBlt(b.Canvas().Handle(), 19, 19, 1, 1, lime->Canvas().Handle(), 0, 0, SRCCOPY); }, true},
+      {"scan line", [](TBitmap& b) { b.ScanLine(19)[0] = 0; }, true},
+      {"pixel map rows", [](TBitmap& b) { b.Handle()->Row(19)[0] = 0; }, true},
+      {"resize and back",
+       [](TBitmap& b) {
+         b.SetSize(19, 20);
+         b.SetSize(20, 20);
+       },
+       true},
+      {"pixel format", [](TBitmap& b) { b.SetPixelFormat(pf32bit); }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TAnimgraph image;
+    LoadInto(image, MakeAnimation(20, 20, {{0, 0, 20, 20, std::vector<int>(400, R), 1},
+                                           {0, 0, 6, 6, std::vector<int>(36, G), 2},
+                                           {0, 10, 6, 6, std::vector<int>(36, B), 1}}));
+    auto target = FilledBitmap(20, 20, clBlack);
+    auto shown = ShownFrames(image, *target, 0, [&](int frame) {
+      if (frame != 1) return;
+      c.touch(*target);
+      const TPixelMap& pixels = *target->Handle();
+      auto* row = const_cast<std::uint8_t*>(pixels.Row(0));
+      const int bytes = pixels.BitsPerPixel() / 8;
+      row[19 * bytes] = row[19 * bytes + 1] = row[19 * bytes + 2] = 0xFF;  // white
+    });
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[2][19], c.copiedWhole ? kRed : kWhite);
+    EXPECT_EQ(shown[2][10 * 20], kBlue);
+  }
+}
+
 TEST(Painter, TiledRestoreToBackgroundClearsEveryTile) {
   // A 2 x 2 image tiled over 4 x 4; frame 1 is as wide as the image but one
   // row high, so it repeats in rows 0 and 2, and is cleared there.
