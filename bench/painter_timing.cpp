@@ -157,25 +157,31 @@ int main(int argc, char** argv) {
                 pass.wakeups, pass.timeouts, pass.stamps.size(),
                 pass.stamps.empty() ? 0.0 : static_cast<double>(pass.wakeups) / static_cast<double>(pass.stamps.size()));
 
+    // The share of a core the process used while image played for seconds.
+    struct Share {
+      std::size_t frames;
+      double cpu, wall;
+      double Percent() const { return wall > 0 ? 100.0 * cpu / wall : 0.0; }
+    };
+    const auto measure = [&](TAnimgraph& played, double seconds) {
+      const double cpuStart = CpuSeconds();
+      const std::uint32_t wallStart = TimeGetTime();
+      Play play = PlayInto(played, target, false, seconds);
+      return Share{play.stamps.size(), CpuSeconds() - cpuStart,
+                   static_cast<double>(TimeGetTime() - wallStart) / 1000.0};
+    };
+
     // 4. CPU use over a 3 s play.
-    const double cpuStart = CpuSeconds();
-    const std::uint32_t wallStart = TimeGetTime();
-    Play threeSeconds = PlayInto(image, target, false, 3.0);
-    const double cpu = CpuSeconds() - cpuStart;
-    const double wall = static_cast<double>(TimeGetTime() - wallStart) / 1000.0;
-    std::printf("4. 3 s play: %zu frames, CPU %.3f s over %.3f s wall = %.2f%% of a core (goal < 2%%)\n",
-                threeSeconds.stamps.size(), cpu, wall, wall > 0 ? 100.0 * cpu / wall : 0.0);
+    const Share three = measure(image, 3.0);
+    std::printf("4. 3 s play: %zu frames, CPU %.3f s over %.3f s wall = %.2f%% of a core (goal < 2%%)\n", three.frames,
+                three.cpu, three.wall, three.Percent());
 
     // 5. CPU use between frames 96 ms apart.
     TAnimgraph slow;
     slow.LoadFromFile(GeneratedFile("timing-64x64x10-96ms.gif", 10, 8));
-    const double slowCpuStart = CpuSeconds();
-    const std::uint32_t slowWallStart = TimeGetTime();
-    Play slowPlay = PlayInto(slow, target, false, 5.0);
-    const double slowCpu = CpuSeconds() - slowCpuStart;
-    const double slowWall = static_cast<double>(TimeGetTime() - slowWallStart) / 1000.0;
+    const Share five = measure(slow, 5.0);
     std::printf("5. 5 s play, 96 ms delays: %zu frames, CPU %.4f s over %.3f s wall = %.2f%% of a core (goal < 2%%)\n",
-                slowPlay.stamps.size(), slowCpu, slowWall, slowWall > 0 ? 100.0 * slowCpu / slowWall : 0.0);
+                five.frames, five.cpu, five.wall, five.Percent());
   } catch (const animgraph::Exception& e) {
     std::fprintf(stderr, "animgraph_painter_timing: %s: %s\n", file.c_str(), e.Message().c_str());
     return 1;
