@@ -80,7 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!warnings.empty()) Fail("output decoded with warnings: " + warnings);
   if (decoded != written) Fail("the decoder reads other indices than the coder says it wrote");
 
-  const int limit = std::min(options.Tolerance, 441);
+  // Past 441 every color is in reach: no two are further apart than 441.7.
+  const std::int64_t limit = options.Tolerance;
   for (std::size_t i = 0; i < count; ++i) {
     const int from = source[i], to = written[i];
     if (from == to) continue;
