@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "lzw/decoder.h"
+#include "fuzz/decode_back.h"
 #include "lzw/lossy_encoder.h"
 #include "platform/base/exception.h"
 #include "platform/base/stream.h"
@@ -68,16 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const Exception& e) {
     Fail(std::string("refused pixels within the table: ") + e.what());
   }
-  encoded.SetPosition(0);
-  std::vector<std::uint8_t> decoded(count);
-  std::string warnings;
-  try {
-    DecodeLZW(encoded, decoded.data(), width, height, interlaced, 0xCD,
-              [&warnings](const std::string& message) { warnings += message + "; "; });
-  } catch (const Exception& e) {
-    Fail(std::string("output did not decode: ") + e.what());
-  }
-  if (!warnings.empty()) Fail("output decoded with warnings: " + warnings);
+  const std::vector<std::uint8_t> decoded = fuzz::DecodeBack(encoded, width, height, interlaced, "lossy_fuzzer:");
   if (decoded != written) Fail("the decoder reads other indices than the coder says it wrote");
 
   // Past 441 every color is in reach: no two are further apart than 441.7.

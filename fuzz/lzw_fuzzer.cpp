@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/decode_back.h"
 #include "lzw/decoder.h"
 #include "lzw/encoder.h"
 #include "platform/base/exception.h"
@@ -89,16 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const Exception& e) {
       Fail(std::string(name) + " refused valid pixels: " + e.what());
     }
-    encoded.SetPosition(0);
-    std::vector<std::uint8_t> decoded(count);
-    std::string warnings;
-    try {
-      DecodeLZW(encoded, decoded.data(), width, height, interlaced, 0xCD,
-                [&warnings](const std::string& message) { warnings += message + "; "; });
-    } catch (const Exception& e) {
-      Fail(std::string(name) + " output did not decode: " + e.what());
-    }
-    if (!warnings.empty()) Fail(std::string(name) + " output decoded with warnings: " + warnings);
+    const std::vector<std::uint8_t> decoded =
+        fuzz::DecodeBack(encoded, width, height, interlaced, std::string("lzw_fuzzer: ") + name);
     if (encoded.Position() != encoded.Size()) Fail(std::string(name) + " output was not read to its end");
     if (decoded != pixels) {
       std::size_t at = 0;
