@@ -82,7 +82,8 @@ bench-timing: build
 bench-optimize: build
 	BUILD_DIR="$(BUILD_DIR)" bench/optimize_size.sh
 
-# Color reduction of two 1920x1080 pictures, animgraph convert against ImageMagick: PSNR and time.
+# Color reduction of stills (generated pictures and photographs) against ImageMagick and pngquant,
+# and of 100-frame clips against ffmpeg's palette: PSNR, size and time.
 bench-reduce: build
 	ANIMGRAPH="$(BUILD_DIR)/animgraph" bench/reduce_bench.sh
 	ANIMGRAPH="$(BUILD_DIR)/animgraph" bench/clip_bench.sh
