@@ -243,7 +243,9 @@ void TGIFPainter::WaitForFrame(TGIFSubImage& frame, int units, std::uint32_t& st
     YieldThread();
     return;
   }
-  frame.RenderFrame();  // building the bitmap counts against the delay
+  // Building the bitmap counts against the delay; a frame the paint draws
+  // straight from its indices needs none.
+  if (FRenderAhead) frame.RenderFrame();
   const std::uint32_t now = TimeGetTime();
   int ms;
   if (FSpeed > 0) {
@@ -319,11 +321,20 @@ void TGIFPainter::CallPendingEvent() {
 
 // ---- painting (GUI thread) ----
 
+bool TGIFPainter::RenderingHeard() const {
+  const TAnimgraph* image = Image();
+  return image != nullptr && (image->OnProgress || image->OnChange || image->PaletteModified);
+}
+
 void TGIFPainter::Paint() {
   // Rendering reports progress, whose handler may stop this painter or free
-  // what the paint would use: the frame is made ready before the paint
-  // takes hold of anything (usually it is already, from the wait).
-  if (TGIFSubImage* frame = CurrentFrame()) {
+  // what the paint would use: when anybody listens, the frame is made ready
+  // before the paint takes hold of anything (usually it is already, from the
+  // wait). When nobody does, a render inside the drawing runs no handler,
+  // and the drawing renders only what it cannot draw from the indices.
+  TGIFSubImage* frame = CurrentFrame();
+  const bool heard = RenderingHeard();
+  if (frame != nullptr && heard) {
     if (HasFlag(pfHonorTransparency)) frame->MaskAvailable();
     frame->RenderFrame();
   }
@@ -337,6 +348,9 @@ void TGIFPainter::Paint() {
   } else {
     PaintUnbuffered();
   }
+  // A drawing that needed the bitmap will want the next frame's too: that
+  // one is built on the painter's thread, against its delay.
+  FRenderAhead = heard || FDrawNeedsBitmap;
   held.Release();
 }
 
@@ -353,8 +367,15 @@ void TGIFPainter::PaintUnbuffered() {
     Terminate();
     return;
   }
-  frame->DrawFrame(*FTargetCanvas, FTargetRect, HasFlag(pfHonorTransparency), HasFlag(pfTile));
+  DrawFrameOn(*frame, *FTargetCanvas, FTargetRect);
   FHasPainted = true;
+}
+
+void TGIFPainter::DrawFrameOn(TGIFSubImage& frame, TCanvas& surface, const TRect& rect) {
+  const bool transparent = HasFlag(pfHonorTransparency);
+  const bool tile = HasFlag(pfTile);
+  FDrawNeedsBitmap = tile || !frame.DrawUnscaled(surface, frame.PlaceInRect(rect), transparent);
+  if (FDrawNeedsBitmap) frame.DrawFrame(surface, rect, transparent, tile);
 }
 
 // Disposal lives here. Reading of the format followed: a frame's disposal
@@ -440,7 +461,7 @@ void TGIFPainter::PaintBuffered() {
     // The painter's own drawing on the target keeps it in step, when it
     // was in step before.
     const bool kept = drawsOnTarget && TargetKeptCopy(surface->Handle());
-    frame->DrawFrame(*surface, surfaceRect, HasFlag(pfHonorTransparency), HasFlag(pfTile));
+    DrawFrameOn(*frame, *surface, surfaceRect);
     FTargetStale.Add(area);
     if (kept) RememberTarget(surface->Handle());
   }
