@@ -435,12 +435,16 @@ void TGIFPainter::PaintBuffered() {
       break;
   }
 
-  HDC dc = surface != nullptr ? surface->Handle() : nullptr;
+  HDC paletteDC = surface != nullptr ? surface->Handle() : nullptr;
+  // A true-color surface has no use for a palette: selecting one would only
+  // build the frame's palette, every frame.
+  const TPixelMap* surfacePixels = paletteDC != nullptr ? paletteDC->Bitmap() : nullptr;
+  if (surfacePixels != nullptr && surfacePixels->BitsPerPixel() >= 24) paletteDC = nullptr;
   const TPalette* previousPalette = nullptr;
-  if (dc != nullptr) {
+  if (paletteDC != nullptr) {
     const TPalette* palette = frame->FramePalette();
-    previousPalette = dc->SelectPalette(palette != nullptr ? palette : &SystemPalette16(), false);
-    dc->RealizePalette();
+    previousPalette = paletteDC->SelectPalette(palette != nullptr ? palette : &SystemPalette16(), false);
+    paletteDC->RealizePalette();
   }
   if (wipe) {
     RestoreBackground();
@@ -487,7 +491,7 @@ void TGIFPainter::PaintBuffered() {
     FTargetStale.Clear();
     FTargetStale.Add(area);
   }
-  if (dc != nullptr) dc->SelectPalette(previousPalette, false);
+  if (paletteDC != nullptr) paletteDC->SelectPalette(previousPalette, false);
   if (FCurrentDisposal == dsRestoreBackground) {
     RestoreBackground();
     FTargetStale.Add(area);
