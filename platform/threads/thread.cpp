@@ -59,6 +59,9 @@ struct SyncQueue {
   // The GUI thread is serving calls or spinning for one, so a call queued
   // now is likely to run within a spin: only then does its caller spin.
   std::atomic<bool> guiAwake{false};
+  // The processors the GUI thread and the last caller last ran on.
+  std::atomic<int> guiCpu{-1};
+  std::atomic<int> callerCpu{-1};
   // When the GUI thread last finished serving a call, and how long after
   // that the next call came (steady clock, ns): the GUI thread spins for a
   // call only while calls follow each other that closely, as from a painter
@@ -111,11 +114,21 @@ bool OnOneProcessor() {
   return one;
 }
 
-// Looks for ready() for up to kSpinWindow, without a system call where
-// there are several processors. Answers ready().
+// Whether the other side last ran on the processor this thread runs on:
+// the scheduler likes to put a woken thread beside its waker, and there a
+// spin only keeps the other side from running.
+bool BesideMe(const std::atomic<int>& otherCpu) {
+  const int cpu = sched_getcpu();
+  return cpu >= 0 && cpu == otherCpu.load(std::memory_order_relaxed);
+}
+
+// Looks for ready() for up to kSpinWindow, without a system call while the
+// other side runs on another processor; beside this one it gives the
+// processor away instead. Answers ready().
 template <class Ready>
-bool Spin(Ready ready) {
-  const bool yield = OnOneProcessor();
+bool Spin(Ready ready, const std::atomic<int>& otherCpu) {
+  const bool one = OnOneProcessor();
+  bool yield = one || BesideMe(otherCpu);
   const auto until = std::chrono::steady_clock::now() + kSpinWindow;
   for (int i = 1;; ++i) {
     if (ready()) return true;
@@ -124,18 +137,21 @@ bool Spin(Ready ready) {
     } else {
       CpuRelax();
     }
-    if ((yield || (i & 63) == 0) && std::chrono::steady_clock::now() >= until) return ready();
+    if (yield || (i & 63) == 0) {
+      if (std::chrono::steady_clock::now() >= until) return ready();
+      yield = one || BesideMe(otherCpu);
+    }
   }
 }
 
 // Spin, unless the record says to skip this one; the record learns from it.
 template <class Ready>
-bool SpinFor(SpinRecord& record, Ready ready) {
+bool SpinFor(SpinRecord& record, Ready ready, const std::atomic<int>& otherCpu) {
   if (record.skip > 0) {
     --record.skip;
     return ready();
   }
-  if (Spin(ready)) {
+  if (Spin(ready, otherCpu)) {
     record.backoff = 1;
     return true;
   }
@@ -145,6 +161,20 @@ bool SpinFor(SpinRecord& record, Ready ready) {
 }
 
 thread_local SpinRecord tCallerSpins;
+
+// The queue's lock is held for a push or a pop only. Where the other side
+// can run meanwhile, a taker that finds it held tries again for a moment
+// before it sleeps: a plain mutex would put it to sleep at once, and its
+// wake-up would cost more than the hold.
+void Acquire(std::unique_lock<std::mutex>& hold) {
+  if (!OnOneProcessor()) {
+    for (int i = 0; i < 64; ++i) {
+      if (hold.try_lock()) return;
+      CpuRelax();
+    }
+  }
+  hold.lock();
+}
 
 std::int64_t NowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -192,7 +222,7 @@ bool RunPendingCalls(SyncQueue& q, std::unique_lock<std::mutex>& hold) {
     // The caller may return and destroy the call as soon as it sees kDone:
     // only the word's address is used after that, by the wake.
     if (call->state.exchange(kDone, std::memory_order_acq_rel) == kCallerAsleep) FutexWake(call->state);
-    hold.lock();
+    Acquire(hold);
     ran = true;
   }
   return ran;
@@ -295,9 +325,11 @@ bool CheckSynchronize(int timeoutMs) {
     explicit TAwake(std::atomic<bool>& a) : awake(a), was(a.exchange(true, std::memory_order_relaxed)) {}
     ~TAwake() { awake.store(was, std::memory_order_relaxed); }
   } awake(q.guiAwake);
+  q.guiCpu.store(sched_getcpu(), std::memory_order_relaxed);
   if (timeoutMs > 0 && q.callGapNs.load(std::memory_order_relaxed) < kSpinWindowNs)
-    Spin([&] { return q.pendingCount.load(std::memory_order_acquire) != 0; });
-  std::unique_lock<std::mutex> hold(q.lock);
+    Spin([&] { return q.pendingCount.load(std::memory_order_acquire) != 0; }, q.callerCpu);
+  std::unique_lock<std::mutex> hold(q.lock, std::defer_lock);
+  Acquire(hold);
   if (q.pending.empty() && timeoutMs > 0) {
     const std::uint64_t seen = q.wakeups;
     q.guiAwake.store(false, std::memory_order_relaxed);
@@ -317,20 +349,28 @@ void TThread::Synchronize(const std::function<void()>& method) {
   SyncQueue& q = Sync();
   bool guiAwake;
   q.callGapNs.store(NowNs() - q.servedNs.load(std::memory_order_relaxed), std::memory_order_relaxed);
+  q.callerCpu.store(sched_getcpu(), std::memory_order_relaxed);
   {
-    std::lock_guard<std::mutex> hold(q.lock);
+    std::unique_lock<std::mutex> hold(q.lock, std::defer_lock);
+    Acquire(hold);
     guiAwake = q.guiAwake.load(std::memory_order_relaxed);
     q.pending.push_back(&call);
     q.pendingCount = q.pending.size();
-    q.arrived.notify_all();
   }
+  // Outside the lock, so that the woken GUI thread does not find it held.
+  q.arrived.notify_all();
   CallWakeHook();
   // Sleeps until the GUI thread has run the call; it wakes this caller only
   // when the caller said it went to sleep.
-  if (!(guiAwake && SpinFor(tCallerSpins, [&] { return call.state.load(std::memory_order_acquire) == kDone; }))) {
+  const auto done = [&] { return call.state.load(std::memory_order_acquire) == kDone; };
+  if (!(guiAwake && SpinFor(tCallerSpins, done, q.guiCpu))) {
     int expected = kQueued;
     if (call.state.compare_exchange_strong(expected, kCallerAsleep, std::memory_order_acq_rel)) {
+      const std::int64_t asleepNs = NowNs();
       while (call.state.load(std::memory_order_acquire) != kDone) FutexWait(call.state, kCallerAsleep);
+      // Served within a spin: spinning pays again. One stall of the GUI
+      // thread costs one wait asleep, not a run of them.
+      if (NowNs() - asleepNs < kSpinWindowNs) tCallerSpins = SpinRecord{};
     }
   }
   if (call.error) std::rethrow_exception(call.error);
