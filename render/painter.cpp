@@ -118,6 +118,9 @@ TGIFPainter::TGIFPainter(TAnimgraph* image, TPaintFlags flags, TCanvas& canvas, 
   if (restoresBackground || restoresPrevious) {
     FCompositeBuffer = CopyOfTarget(canvas, rect);
     FCompositeBuffer->Canvas().Brush = TBrush{FBackgroundColor, bsSolid};
+    // The composite is the target as it is now: until somebody draws on
+    // the target, the first paint copies only what it changed.
+    RememberTarget(canvas.Handle());
   }
 }
 
