@@ -40,7 +40,11 @@ struct PendingCall {
   explicit PendingCall(const std::function<void()>& m) : method(m) {}
   const std::function<void()>& method;
   std::exception_ptr error;
-  std::atomic<int> state{0};  // kQueued, kCallerAsleep, kDone
+  std::atomic<int> state{0};    // kQueued, kCallerAsleep, kDone
+  PendingCall* next = nullptr;  // the queue's link, under its lock
+  // When and on which processor it was queued, for the GUI thread's spins.
+  std::int64_t queuedNs = 0;
+  int cpu = -1;
 };
 constexpr int kQueued = 0;
 constexpr int kCallerAsleep = 1;
@@ -50,24 +54,34 @@ constexpr int kDone = 2;
 // sleep on their own call until it has run. `wakeups` counts the other
 // reasons to wake the GUI thread (a message posted to it, a thread ending),
 // so that a waiter can tell a wake-up from a spurious return.
+//
+// A call moves few cache lines between the caller's processor and the GUI
+// thread's: the lock, the queue of calls (linked through the calls, on the
+// callers' stacks) and what a caller reads of the GUI thread share one line;
+// what only the GUI thread uses has a line of its own.
 struct SyncQueue {
-  std::mutex lock;
-  std::condition_variable arrived;
-  std::deque<PendingCall*> pending;
-  std::atomic<std::size_t> pendingCount{0};  // pending.size(), readable without the lock
-  std::uint64_t wakeups = 0;
+  alignas(64) std::mutex lock;
+  // The oldest and newest call, under the lock; `head` is also read without
+  // it, as a hint that calls wait.
+  std::atomic<PendingCall*> head{nullptr};
+  PendingCall* tail = nullptr;
   // The GUI thread is serving calls or spinning for one, so a call queued
   // now is likely to run within a spin: only then does its caller spin.
   std::atomic<bool> guiAwake{false};
-  // The processors the GUI thread and the last caller last ran on.
+  // The processor the GUI thread last ran on.
   std::atomic<int> guiCpu{-1};
-  std::atomic<int> callerCpu{-1};
-  // When the GUI thread last finished serving a call, and how long after
-  // that the next call came (steady clock, ns): the GUI thread spins for a
-  // call only while calls follow each other that closely, as from a painter
-  // playing flat out. A call coming later finds the GUI thread asleep.
-  std::atomic<std::int64_t> servedNs{0};
+
+  alignas(64) std::condition_variable arrived;
+  std::uint64_t wakeups = 0;
+
+  // GUI thread only. When it last finished serving a call, how long after
+  // that the next call was queued (steady clock, ns), and the processor of
+  // the last caller: it spins for a call only while calls follow each other
+  // that closely, as from a painter playing flat out. A call coming later
+  // finds the GUI thread asleep.
+  alignas(64) std::atomic<std::int64_t> servedNs{0};
   std::atomic<std::int64_t> callGapNs{std::numeric_limits<std::int64_t>::max()};
+  std::atomic<int> callerCpu{-1};
 };
 
 void FutexWait(std::atomic<int>& word, int expected) {
@@ -208,11 +222,12 @@ void WakeGuiThread() {
 // synchronize, post or wait itself). Answers whether any ran.
 bool RunPendingCalls(SyncQueue& q, std::unique_lock<std::mutex>& hold) {
   bool ran = false;
-  while (!q.pending.empty()) {
-    PendingCall* call = q.pending.front();
-    q.pending.pop_front();
-    q.pendingCount = q.pending.size();
+  while (PendingCall* call = q.head.load(std::memory_order_relaxed)) {
+    q.head.store(call->next, std::memory_order_relaxed);
+    if (call->next == nullptr) q.tail = nullptr;
     hold.unlock();
+    q.callGapNs.store(call->queuedNs - q.servedNs.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    q.callerCpu.store(call->cpu, std::memory_order_relaxed);
     try {
       call->method();
     } catch (...) {
@@ -325,16 +340,17 @@ bool CheckSynchronize(int timeoutMs) {
     explicit TAwake(std::atomic<bool>& a) : awake(a), was(a.exchange(true, std::memory_order_relaxed)) {}
     ~TAwake() { awake.store(was, std::memory_order_relaxed); }
   } awake(q.guiAwake);
-  q.guiCpu.store(sched_getcpu(), std::memory_order_relaxed);
+  if (const int cpu = sched_getcpu(); q.guiCpu.load(std::memory_order_relaxed) != cpu)
+    q.guiCpu.store(cpu, std::memory_order_relaxed);  // the callers read it: written only when it moved
   if (timeoutMs > 0 && q.callGapNs.load(std::memory_order_relaxed) < kSpinWindowNs)
-    Spin([&] { return q.pendingCount.load(std::memory_order_acquire) != 0; }, q.callerCpu);
+    Spin([&] { return q.head.load(std::memory_order_acquire) != nullptr; }, q.callerCpu);
   std::unique_lock<std::mutex> hold(q.lock, std::defer_lock);
   Acquire(hold);
-  if (q.pending.empty() && timeoutMs > 0) {
+  if (q.head.load(std::memory_order_relaxed) == nullptr && timeoutMs > 0) {
     const std::uint64_t seen = q.wakeups;
     q.guiAwake.store(false, std::memory_order_relaxed);
     q.arrived.wait_for(hold, std::chrono::milliseconds(timeoutMs),
-                       [&] { return !q.pending.empty() || q.wakeups != seen; });
+                       [&] { return q.head.load(std::memory_order_relaxed) != nullptr || q.wakeups != seen; });
     q.guiAwake.store(true, std::memory_order_relaxed);
   }
   return RunPendingCalls(q, hold);
@@ -348,14 +364,18 @@ void TThread::Synchronize(const std::function<void()>& method) {
   PendingCall call(method);
   SyncQueue& q = Sync();
   bool guiAwake;
-  q.callGapNs.store(NowNs() - q.servedNs.load(std::memory_order_relaxed), std::memory_order_relaxed);
-  q.callerCpu.store(sched_getcpu(), std::memory_order_relaxed);
+  call.queuedNs = NowNs();
+  call.cpu = sched_getcpu();
   {
     std::unique_lock<std::mutex> hold(q.lock, std::defer_lock);
     Acquire(hold);
     guiAwake = q.guiAwake.load(std::memory_order_relaxed);
-    q.pending.push_back(&call);
-    q.pendingCount = q.pending.size();
+    if (q.tail != nullptr) {
+      q.tail->next = &call;
+    } else {
+      q.head.store(&call, std::memory_order_release);
+    }
+    q.tail = &call;
   }
   // Outside the lock, so that the woken GUI thread does not find it held.
   q.arrived.notify_all();
@@ -428,7 +448,7 @@ void TThread::WaitFor() {
     for (;;) {
       RunPendingCalls(q, hold);
       if (FFinished.load()) return;
-      q.arrived.wait(hold, [&] { return !q.pending.empty() || FFinished.load(); });
+      q.arrived.wait(hold, [&] { return q.head.load(std::memory_order_relaxed) != nullptr || FFinished.load(); });
     }
   }
   std::unique_lock<std::mutex> hold(FStartLock);
