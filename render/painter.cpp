@@ -118,6 +118,9 @@ TGIFPainter::TGIFPainter(TAnimgraph* image, TPaintFlags flags, TCanvas& canvas, 
   if (restoresBackground || restoresPrevious) {
     FCompositeBuffer = CopyOfTarget(canvas, rect);
     FCompositeBuffer->Canvas().Brush = TBrush{FBackgroundColor, bsSolid};
+    // The composite is the target as it is now: until somebody draws on
+    // the target, the first paint copies only what it changed.
+    RememberTarget(canvas.Handle());
   }
 }
 
@@ -243,7 +246,9 @@ void TGIFPainter::WaitForFrame(TGIFSubImage& frame, int units, std::uint32_t& st
     YieldThread();
     return;
   }
-  frame.RenderFrame();  // building the bitmap counts against the delay
+  // Building the bitmap counts against the delay; a frame the paint draws
+  // straight from its indices needs none.
+  if (FRenderAhead) frame.RenderFrame();
   const std::uint32_t now = TimeGetTime();
   int ms;
   if (FSpeed > 0) {
@@ -319,11 +324,20 @@ void TGIFPainter::CallPendingEvent() {
 
 // ---- painting (GUI thread) ----
 
+bool TGIFPainter::RenderingHeard() const {
+  const TAnimgraph* image = Image();
+  return image != nullptr && (image->OnProgress || image->OnChange || image->PaletteModified);
+}
+
 void TGIFPainter::Paint() {
   // Rendering reports progress, whose handler may stop this painter or free
-  // what the paint would use: the frame is made ready before the paint
-  // takes hold of anything (usually it is already, from the wait).
-  if (TGIFSubImage* frame = CurrentFrame()) {
+  // what the paint would use: when anybody listens, the frame is made ready
+  // before the paint takes hold of anything (usually it is already, from the
+  // wait). When nobody does, a render inside the drawing runs no handler,
+  // and the drawing renders only what it cannot draw from the indices.
+  TGIFSubImage* frame = CurrentFrame();
+  const bool heard = RenderingHeard();
+  if (frame != nullptr && heard) {
     if (HasFlag(pfHonorTransparency)) frame->MaskAvailable();
     frame->RenderFrame();
   }
@@ -337,6 +351,9 @@ void TGIFPainter::Paint() {
   } else {
     PaintUnbuffered();
   }
+  // A drawing that needed the bitmap will want the next frame's too: that
+  // one is built on the painter's thread, against its delay.
+  FRenderAhead = heard || FDrawNeedsBitmap;
   held.Release();
 }
 
@@ -353,8 +370,15 @@ void TGIFPainter::PaintUnbuffered() {
     Terminate();
     return;
   }
-  frame->DrawFrame(*FTargetCanvas, FTargetRect, HasFlag(pfHonorTransparency), HasFlag(pfTile));
+  DrawFrameOn(*frame, *FTargetCanvas, FTargetRect);
   FHasPainted = true;
+}
+
+void TGIFPainter::DrawFrameOn(TGIFSubImage& frame, TCanvas& surface, const TRect& rect) {
+  const bool transparent = HasFlag(pfHonorTransparency);
+  const bool tile = HasFlag(pfTile);
+  FDrawNeedsBitmap = tile || !frame.DrawUnscaled(surface, frame.PlaceInRect(rect), transparent);
+  if (FDrawNeedsBitmap) frame.DrawFrame(surface, rect, transparent, tile);
 }
 
 // Disposal lives here. Reading of the format followed: a frame's disposal
@@ -414,12 +438,16 @@ void TGIFPainter::PaintBuffered() {
       break;
   }
 
-  HDC dc = surface != nullptr ? surface->Handle() : nullptr;
+  HDC paletteDC = surface != nullptr ? surface->Handle() : nullptr;
+  // A true-color surface has no use for a palette: selecting one would only
+  // build the frame's palette, every frame.
+  const TPixelMap* surfacePixels = paletteDC != nullptr ? paletteDC->Bitmap() : nullptr;
+  if (surfacePixels != nullptr && surfacePixels->BitsPerPixel() >= 24) paletteDC = nullptr;
   const TPalette* previousPalette = nullptr;
-  if (dc != nullptr) {
+  if (paletteDC != nullptr) {
     const TPalette* palette = frame->FramePalette();
-    previousPalette = dc->SelectPalette(palette != nullptr ? palette : &SystemPalette16(), false);
-    dc->RealizePalette();
+    previousPalette = paletteDC->SelectPalette(palette != nullptr ? palette : &SystemPalette16(), false);
+    paletteDC->RealizePalette();
   }
   if (wipe) {
     RestoreBackground();
@@ -440,7 +468,7 @@ void TGIFPainter::PaintBuffered() {
     // The painter's own drawing on the target keeps it in step, when it
     // was in step before.
     const bool kept = drawsOnTarget && TargetKeptCopy(surface->Handle());
-    frame->DrawFrame(*surface, surfaceRect, HasFlag(pfHonorTransparency), HasFlag(pfTile));
+    DrawFrameOn(*frame, *surface, surfaceRect);
     FTargetStale.Add(area);
     if (kept) RememberTarget(surface->Handle());
   }
@@ -466,7 +494,7 @@ void TGIFPainter::PaintBuffered() {
     FTargetStale.Clear();
     FTargetStale.Add(area);
   }
-  if (dc != nullptr) dc->SelectPalette(previousPalette, false);
+  if (paletteDC != nullptr) paletteDC->SelectPalette(previousPalette, false);
   if (FCurrentDisposal == dsRestoreBackground) {
     RestoreBackground();
     FTargetStale.Add(area);

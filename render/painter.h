@@ -126,6 +126,11 @@ class TGIFPainter : public TThread {
   void PaintAndReport();
   void DeliverEvent(const TNotifyEvent& handler);
   void CallPendingEvent();
+  // Whether a frame's render reaches anybody: a progress or change handler,
+  // or a palette change the render reports.
+  bool RenderingHeard() const;
+  // DrawFrame, noting whether it needed the frame's bitmap.
+  void DrawFrameOn(TGIFSubImage& frame, TCanvas& surface, const TRect& rect);
   void PaintUnbuffered();
   void PaintBuffered();
   void RestoreBackground();
@@ -142,6 +147,10 @@ class TGIFPainter : public TThread {
   std::uint8_t FPreviousDisposal = 0;
   // The frame index when OnFramePainted was sent; -1 when it was not.
   int FPaintedIndex = -1;
+  // Whether the wait renders the next frame: when its render is heard, or
+  // the last drawing needed a bitmap (GUI thread writes, during its call).
+  bool FRenderAhead = true;
+  bool FDrawNeedsBitmap = false;
   std::unique_ptr<TBitmap> FCompositeBuffer;
   std::unique_ptr<TBitmap> FScratchBuffer;
   std::unique_ptr<TBitmap> FSavedBackground;

@@ -40,7 +40,11 @@ struct PendingCall {
   explicit PendingCall(const std::function<void()>& m) : method(m) {}
   const std::function<void()>& method;
   std::exception_ptr error;
-  std::atomic<int> state{0};  // kQueued, kCallerAsleep, kDone
+  std::atomic<int> state{0};    // kQueued, kCallerAsleep, kDone
+  PendingCall* next = nullptr;  // the queue's link, under its lock
+  // When and on which processor it was queued, for the GUI thread's spins.
+  std::int64_t queuedNs = 0;
+  int cpu = -1;
 };
 constexpr int kQueued = 0;
 constexpr int kCallerAsleep = 1;
@@ -50,21 +54,34 @@ constexpr int kDone = 2;
 // sleep on their own call until it has run. `wakeups` counts the other
 // reasons to wake the GUI thread (a message posted to it, a thread ending),
 // so that a waiter can tell a wake-up from a spurious return.
+//
+// A call moves few cache lines between the caller's processor and the GUI
+// thread's: the lock, the queue of calls (linked through the calls, on the
+// callers' stacks) and what a caller reads of the GUI thread share one line;
+// what only the GUI thread uses has a line of its own.
 struct SyncQueue {
-  std::mutex lock;
-  std::condition_variable arrived;
-  std::deque<PendingCall*> pending;
-  std::atomic<std::size_t> pendingCount{0};  // pending.size(), readable without the lock
-  std::uint64_t wakeups = 0;
+  alignas(64) std::mutex lock;
+  // The oldest and newest call, under the lock; `head` is also read without
+  // it, as a hint that calls wait.
+  std::atomic<PendingCall*> head{nullptr};
+  PendingCall* tail = nullptr;
   // The GUI thread is serving calls or spinning for one, so a call queued
   // now is likely to run within a spin: only then does its caller spin.
   std::atomic<bool> guiAwake{false};
-  // When the GUI thread last finished serving a call, and how long after
-  // that the next call came (steady clock, ns): the GUI thread spins for a
-  // call only while calls follow each other that closely, as from a painter
-  // playing flat out. A call coming later finds the GUI thread asleep.
-  std::atomic<std::int64_t> servedNs{0};
+  // The processor the GUI thread last ran on.
+  std::atomic<int> guiCpu{-1};
+
+  alignas(64) std::condition_variable arrived;
+  std::uint64_t wakeups = 0;
+
+  // GUI thread only. When it last finished serving a call, how long after
+  // that the next call was queued (steady clock, ns), and the processor of
+  // the last caller: it spins for a call only while calls follow each other
+  // that closely, as from a painter playing flat out. A call coming later
+  // finds the GUI thread asleep.
+  alignas(64) std::atomic<std::int64_t> servedNs{0};
   std::atomic<std::int64_t> callGapNs{std::numeric_limits<std::int64_t>::max()};
+  std::atomic<int> callerCpu{-1};
 };
 
 void FutexWait(std::atomic<int>& word, int expected) {
@@ -111,11 +128,21 @@ bool OnOneProcessor() {
   return one;
 }
 
-// Looks for ready() for up to kSpinWindow, without a system call where
-// there are several processors. Answers ready().
+// Whether the other side last ran on the processor this thread runs on:
+// the scheduler likes to put a woken thread beside its waker, and there a
+// spin only keeps the other side from running.
+bool BesideMe(const std::atomic<int>& otherCpu) {
+  const int cpu = sched_getcpu();
+  return cpu >= 0 && cpu == otherCpu.load(std::memory_order_relaxed);
+}
+
+// Looks for ready() for up to kSpinWindow, without a system call while the
+// other side runs on another processor; beside this one it gives the
+// processor away instead. Answers ready().
 template <class Ready>
-bool Spin(Ready ready) {
-  const bool yield = OnOneProcessor();
+bool Spin(Ready ready, const std::atomic<int>& otherCpu) {
+  const bool one = OnOneProcessor();
+  bool yield = one || BesideMe(otherCpu);
   const auto until = std::chrono::steady_clock::now() + kSpinWindow;
   for (int i = 1;; ++i) {
     if (ready()) return true;
@@ -124,18 +151,21 @@ bool Spin(Ready ready) {
     } else {
       CpuRelax();
     }
-    if ((yield || (i & 63) == 0) && std::chrono::steady_clock::now() >= until) return ready();
+    if (yield || (i & 63) == 0) {
+      if (std::chrono::steady_clock::now() >= until) return ready();
+      yield = one || BesideMe(otherCpu);
+    }
   }
 }
 
 // Spin, unless the record says to skip this one; the record learns from it.
 template <class Ready>
-bool SpinFor(SpinRecord& record, Ready ready) {
+bool SpinFor(SpinRecord& record, Ready ready, const std::atomic<int>& otherCpu) {
   if (record.skip > 0) {
     --record.skip;
     return ready();
   }
-  if (Spin(ready)) {
+  if (Spin(ready, otherCpu)) {
     record.backoff = 1;
     return true;
   }
@@ -145,6 +175,20 @@ bool SpinFor(SpinRecord& record, Ready ready) {
 }
 
 thread_local SpinRecord tCallerSpins;
+
+// The queue's lock is held for a push or a pop only. Where the other side
+// can run meanwhile, a taker that finds it held tries again for a moment
+// before it sleeps: a plain mutex would put it to sleep at once, and its
+// wake-up would cost more than the hold.
+void Acquire(std::unique_lock<std::mutex>& hold) {
+  if (!OnOneProcessor()) {
+    for (int i = 0; i < 64; ++i) {
+      if (hold.try_lock()) return;
+      CpuRelax();
+    }
+  }
+  hold.lock();
+}
 
 std::int64_t NowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -178,11 +222,12 @@ void WakeGuiThread() {
 // synchronize, post or wait itself). Answers whether any ran.
 bool RunPendingCalls(SyncQueue& q, std::unique_lock<std::mutex>& hold) {
   bool ran = false;
-  while (!q.pending.empty()) {
-    PendingCall* call = q.pending.front();
-    q.pending.pop_front();
-    q.pendingCount = q.pending.size();
+  while (PendingCall* call = q.head.load(std::memory_order_relaxed)) {
+    q.head.store(call->next, std::memory_order_relaxed);
+    if (call->next == nullptr) q.tail = nullptr;
     hold.unlock();
+    q.callGapNs.store(call->queuedNs - q.servedNs.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    q.callerCpu.store(call->cpu, std::memory_order_relaxed);
     try {
       call->method();
     } catch (...) {
@@ -192,7 +237,7 @@ bool RunPendingCalls(SyncQueue& q, std::unique_lock<std::mutex>& hold) {
     // The caller may return and destroy the call as soon as it sees kDone:
     // only the word's address is used after that, by the wake.
     if (call->state.exchange(kDone, std::memory_order_acq_rel) == kCallerAsleep) FutexWake(call->state);
-    hold.lock();
+    Acquire(hold);
     ran = true;
   }
   return ran;
@@ -295,14 +340,17 @@ bool CheckSynchronize(int timeoutMs) {
     explicit TAwake(std::atomic<bool>& a) : awake(a), was(a.exchange(true, std::memory_order_relaxed)) {}
     ~TAwake() { awake.store(was, std::memory_order_relaxed); }
   } awake(q.guiAwake);
+  if (const int cpu = sched_getcpu(); q.guiCpu.load(std::memory_order_relaxed) != cpu)
+    q.guiCpu.store(cpu, std::memory_order_relaxed);  // the callers read it: written only when it moved
   if (timeoutMs > 0 && q.callGapNs.load(std::memory_order_relaxed) < kSpinWindowNs)
-    Spin([&] { return q.pendingCount.load(std::memory_order_acquire) != 0; });
-  std::unique_lock<std::mutex> hold(q.lock);
-  if (q.pending.empty() && timeoutMs > 0) {
+    Spin([&] { return q.head.load(std::memory_order_acquire) != nullptr; }, q.callerCpu);
+  std::unique_lock<std::mutex> hold(q.lock, std::defer_lock);
+  Acquire(hold);
+  if (q.head.load(std::memory_order_relaxed) == nullptr && timeoutMs > 0) {
     const std::uint64_t seen = q.wakeups;
     q.guiAwake.store(false, std::memory_order_relaxed);
     q.arrived.wait_for(hold, std::chrono::milliseconds(timeoutMs),
-                       [&] { return !q.pending.empty() || q.wakeups != seen; });
+                       [&] { return q.head.load(std::memory_order_relaxed) != nullptr || q.wakeups != seen; });
     q.guiAwake.store(true, std::memory_order_relaxed);
   }
   return RunPendingCalls(q, hold);
@@ -316,21 +364,33 @@ void TThread::Synchronize(const std::function<void()>& method) {
   PendingCall call(method);
   SyncQueue& q = Sync();
   bool guiAwake;
-  q.callGapNs.store(NowNs() - q.servedNs.load(std::memory_order_relaxed), std::memory_order_relaxed);
+  call.queuedNs = NowNs();
+  call.cpu = sched_getcpu();
   {
-    std::lock_guard<std::mutex> hold(q.lock);
+    std::unique_lock<std::mutex> hold(q.lock, std::defer_lock);
+    Acquire(hold);
     guiAwake = q.guiAwake.load(std::memory_order_relaxed);
-    q.pending.push_back(&call);
-    q.pendingCount = q.pending.size();
-    q.arrived.notify_all();
+    if (q.tail != nullptr) {
+      q.tail->next = &call;
+    } else {
+      q.head.store(&call, std::memory_order_release);
+    }
+    q.tail = &call;
   }
+  // Outside the lock, so that the woken GUI thread does not find it held.
+  q.arrived.notify_all();
   CallWakeHook();
   // Sleeps until the GUI thread has run the call; it wakes this caller only
   // when the caller said it went to sleep.
-  if (!(guiAwake && SpinFor(tCallerSpins, [&] { return call.state.load(std::memory_order_acquire) == kDone; }))) {
+  const auto done = [&] { return call.state.load(std::memory_order_acquire) == kDone; };
+  if (!(guiAwake && SpinFor(tCallerSpins, done, q.guiCpu))) {
     int expected = kQueued;
     if (call.state.compare_exchange_strong(expected, kCallerAsleep, std::memory_order_acq_rel)) {
+      const std::int64_t asleepNs = NowNs();
       while (call.state.load(std::memory_order_acquire) != kDone) FutexWait(call.state, kCallerAsleep);
+      // Served within a spin: spinning pays again. One stall of the GUI
+      // thread costs one wait asleep, not a run of them.
+      if (NowNs() - asleepNs < kSpinWindowNs) tCallerSpins = SpinRecord{};
     }
   }
   if (call.error) std::rethrow_exception(call.error);
@@ -388,7 +448,7 @@ void TThread::WaitFor() {
     for (;;) {
       RunPendingCalls(q, hold);
       if (FFinished.load()) return;
-      q.arrived.wait(hold, [&] { return !q.pending.empty() || FFinished.load(); });
+      q.arrived.wait(hold, [&] { return q.head.load(std::memory_order_relaxed) != nullptr || FFinished.load(); });
     }
   }
   std::unique_lock<std::mutex> hold(FStartLock);

@@ -70,5 +70,47 @@ TEST(PainterBuffers, APaintAndItsReportAreOneCallOntoTheGuiThread) {
   EXPECT_EQ(events.substr(0, 6), "F0 X F");
 }
 
+TEST(PainterBuffers, FramesGetABitmapOnlyWhereTheDrawingNeedsOneOrARenderIsHeard) {
+  // Three 2x2 frames of a 4x4 image, the last on the right half. Unscaled
+  // onto a 24-bit bitmap they are drawn from their indices; scaled, each
+  // needs its bitmap; with a progress handler every render is made and heard.
+  const struct {
+    const char* name;
+    int side;
+    bool listens;
+    int built;
+  } cases[] = {
+      {"unscaled", 4, false, 0},
+      {"scaled", 8, false, 3},
+      {"unscaled, heard", 4, true, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TAnimgraph image;
+    LoadInto(image, MakeAnimation(4, 4, {{0, 0, 2, 2, std::vector<int>(4, R), 1},
+                                         {0, 2, 2, 2, std::vector<int>(4, G), 1},
+                                         {2, 0, 2, 4, std::vector<int>(8, B), 1}}));
+    int heard = 0;
+    if (c.listens) {
+      image.OnProgress = [&heard](TObject*, TProgressStage stage, std::uint8_t, bool, const TRect&,
+                                  const std::string&) { heard += stage == psEnding; };
+    }
+    image.PlaybackSpeed = -1;
+    image.SetPaintFlags(PaintFlagBit(pfThreaded) | PaintFlagBit(pfPlay) | PaintFlagBit(pfPaintDirect));
+    auto target = FilledBitmap(c.side, c.side, clBlack);
+    image.Draw(target->Canvas(), TRect{0, 0, c.side, c.side});
+    PlayToEnd(image);
+    int built = 0;
+    for (int i = 0; i < image.Frames().ItemCount(); ++i) built += image.Frames().FrameAt(i)->HasCachedBitmap();
+    EXPECT_EQ(built, c.built);
+    EXPECT_EQ(heard, c.listens ? 3 : 0);
+    const int half = c.side / 2;
+    EXPECT_EQ(target->Canvas().Pixel(0, 0), kRed);
+    EXPECT_EQ(target->Canvas().Pixel(0, c.side - 1), kGreen);
+    EXPECT_EQ(target->Canvas().Pixel(half, 0), kBlue);
+    EXPECT_EQ(target->Canvas().Pixel(c.side - 1, c.side - 1), kBlue);
+  }
+}
+
 }  // namespace
 }  // namespace animgraph::test

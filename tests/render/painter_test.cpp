@@ -302,6 +302,42 @@ TEST(Painter, AnUntouchedBitmapGetsOnlyWhatChanged) {
   }
 }
 
+TEST(Painter, AnUntouchedBitmapsFirstPaintCopiesOnlyTheFrame) {
+  // Frame 0 is restored to the background, so the play composes in a copy
+  // of the bitmap made as it starts. Before frame 0 each case touches the
+  // bitmap or not, then marks pixel (3, 3), outside every frame, behind its
+  // version's back: the mark stays only when the painter copied the frame.
+  const struct {
+    const char* name;
+    bool touch;
+    TColor shown;
+  } cases[] = {{"untouched", false, kWhite}, {"canvas pixel", true, clBlack}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TAnimgraph image;
+    LoadInto(image, MakeAnimation(4, 4, {{0, 0, 2, 2, std::vector<int>(4, R), 2}, {0, 0, 1, 1, {G}, 1}}));
+    auto target = FilledBitmap(4, 4, clBlack);
+    image.OnPlayStart = [&](TObject*) {
+      if (c.touch) target->Canvas().SetPixel(2, 2, clBlack);
+      const TPixelMap& pixels = *target->Handle();
+      auto* row = const_cast<std::uint8_t*>(pixels.Row(3));
+      std::fill_n(row + 3 * pixels.BitsPerPixel() / 8, 3, 0xFF);  // white
+    };
+    std::vector<TColor> corner, mark;
+    image.OnFramePainted = [&](TObject*) {
+      corner.push_back(target->Canvas().Pixel(0, 0));
+      mark.push_back(target->Canvas().Pixel(3, 3));
+    };
+    image.PlaybackSpeed = -1;
+    image.SetPaintFlags(kThreaded | kPlay | kDirect);
+    image.Draw(target->Canvas(), TRect{0, 0, 4, 4});
+    PlayToEnd(image);
+    ASSERT_EQ(mark.size(), 2u);
+    EXPECT_EQ(corner[0], kRed);
+    EXPECT_EQ(mark[0], c.shown);
+  }
+}
+
 TEST(Painter, TiledRestoreToBackgroundClearsEveryTile) {
   // A 2 x 2 image tiled over 4 x 4; frame 1 is as wide as the image but one
   // row high, so it repeats in rows 0 and 2, and is cleared there.
