@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -140,6 +141,34 @@ bool IsDroppedKind(const TGIFExtension* ext) {
          dynamic_cast<const TGIFUnknownAppExtension*>(ext) != nullptr;
 }
 
+// The first of count pixels that is not t, or count. Eight at a time:
+// transparent rows are most of a diffed frame, and this runs over them for
+// every candidate.
+std::size_t FirstOther(const std::uint8_t* pixels, std::size_t count, std::uint8_t t) {
+  const std::uint64_t all = 0x0101010101010101ull * t;
+  std::size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, pixels + i, 8);
+    if (word != all) break;
+  }
+  while (i < count && pixels[i] == t) ++i;
+  return i;
+}
+
+// One past the last of count pixels that is not t, or 0.
+std::size_t LastOther(const std::uint8_t* pixels, std::size_t count, std::uint8_t t) {
+  const std::uint64_t all = 0x0101010101010101ull * t;
+  std::size_t i = count;
+  for (; i >= 8; i -= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, pixels + i - 8, 8);
+    if (word != all) break;
+  }
+  while (i > 0 && pixels[i - 1] == t) --i;
+  return i;
+}
+
 }  // namespace
 
 // ---- frame operations ----
@@ -165,32 +194,19 @@ TRect TGIFSubImage::ContentBounds() const {
   const std::uint8_t* pixels = FPixels.get();
   // Row by row, the way the pixels lie in memory.
   auto row = [&](int y) { return pixels + static_cast<std::size_t>(y) * width; };
-  auto rowHasContent = [&](int y) {
-    const std::uint8_t* r = row(y);
-    return std::any_of(r, r + width, [t](std::uint8_t p) { return p != t; });
-  };
+  const std::size_t w = static_cast<std::size_t>(width);
   int top = 0;
-  while (top < height && !rowHasContent(top)) ++top;
+  while (top < height && FirstOther(row(top), w, t) == w) ++top;
   if (top == height) return TRect{};
   int bottom = height - 1;
-  while (bottom > top && !rowHasContent(bottom)) --bottom;
-  int left = width, right = -1;
+  while (bottom > top && FirstOther(row(bottom), w, t) == w) --bottom;
+  std::size_t left = w, right = 0;  // right: one past the last pixel with content
   for (int y = top; y <= bottom; ++y) {
     const std::uint8_t* r = row(y);
-    for (int x = 0; x < left; ++x) {
-      if (r[x] != t) {
-        left = x;
-        break;
-      }
-    }
-    for (int x = width - 1; x > right; --x) {
-      if (r[x] != t) {
-        right = x;
-        break;
-      }
-    }
+    left = FirstOther(r, left, t);
+    right += LastOther(r + right, w - right, t);
   }
-  return TRect{left, top, right + 1, bottom + 1};
+  return TRect{static_cast<int>(left), top, static_cast<int>(right), bottom + 1};
 }
 
 void TGIFSubImage::CropTo(const TRect& rect) {
@@ -286,23 +302,35 @@ void TGIFSubImage::MaskUnchangedPixels(TGIFSubImage* previous) {
   };
   lookUp();
 
+  // The loop's inputs in locals: a byte stored through row may alias any
+  // member, which would be read again for every pixel.
+  std::uint8_t* const pixels = FPixels.get();
+  const std::uint8_t* const previousPixels = previous->FPixels.get();
+  const int width = Width(), previousWidth = previous->Width();
+  const int top = Top(), left = Left(), previousTop = previous->Top(), previousLeft = previous->Left();
+  const int count = shared.Width();
   for (int y = shared.Top; y < shared.Bottom; ++y) {
-    std::uint8_t* row = FPixels.get() + static_cast<std::size_t>(y - Top()) * Width();
-    const std::uint8_t* previousRow =
-        previous->FPixels.get() + static_cast<std::size_t>(y - previous->Top()) * previous->Width();
-    for (int x = shared.Left; x < shared.Right; ++x) {
-      std::uint8_t& f = row[x - Left()];
-      const std::uint8_t p = previousRow[x - previous->Left()];
-      if ((destination >= 0 && f == destination) || p == source) continue;
+    std::uint8_t* const row = pixels + static_cast<std::size_t>(y - top) * width + (shared.Left - left);
+    const std::uint8_t* const previousRow =
+        previousPixels + static_cast<std::size_t>(y - previousTop) * previousWidth + (shared.Left - previousLeft);
+    int x = 0;
+    // Up to the first pixel masked, which fetches the transparent index.
+    for (; destination < 0 && x < count; ++x) {
+      const std::uint8_t f = row[x], p = previousRow[x];
+      if (p == source || !((sameTable && f == p) || keys[f] == previousKeys[p])) continue;
+      destination = ObtainTransparentIndex();
+      if (destination < 0) return;  // nothing masked yet: the frame stays as it is
+      fetched = true;
+      lookUp();  // the entry it may have added
+      row[x] = static_cast<std::uint8_t>(destination);
+    }
+    // Then without branches; a pixel that is the transparent index already
+    // takes it again.
+    const std::uint8_t mark = static_cast<std::uint8_t>(destination);
+    for (; x < count; ++x) {
+      const std::uint8_t f = row[x], p = previousRow[x];
       const bool same = (sameTable && f == p) || keys[f] == previousKeys[p];
-      if (!same) continue;
-      if (destination < 0) {
-        destination = ObtainTransparentIndex();
-        if (destination < 0) return;  // nothing masked yet: the frame stays as it is
-        fetched = true;
-        lookUp();  // the entry it may have added
-      }
-      f = static_cast<std::uint8_t>(destination);
+      row[x] = same && p != source ? mark : f;
     }
   }
 

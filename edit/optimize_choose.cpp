@@ -19,17 +19,9 @@ namespace animgraph::optimize {
 
 namespace {
 
-std::size_t Encode(const std::uint8_t* pixels, int width, int height, int bits, bool interlaced = false) {
-  TMemoryStream encoded;
-  EncodeLZWData(encoded, enLZW, bits, 1 << bits, pixels, interlaced, width, height);
-  return encoded.Bytes().size();
-}
-
 // The frame's pixels coded progressively, cropped as trimming would crop
 // them. Where that comes to limit or more, the answer may be any size of at
-// least limit: the top third is coded first, and with the same code size
-// the codes of the first pixels are the whole's up to where they end, so
-// that part never codes larger than the whole.
+// least limit: coding stops there.
 std::size_t EncodedSize(const TGIFSubImage& frame, std::size_t limit = SIZE_MAX) {
   const TRect content = frame.ContentBounds();
   if (content.IsEmpty()) return 0;
@@ -41,19 +33,14 @@ std::size_t EncodedSize(const TGIFSubImage& frame, std::size_t limit = SIZE_MAX)
                 static_cast<std::size_t>(width));
   }
   const int bits = CodeSizeFor(*std::max_element(pixels.begin(), pixels.end()));
-  // Saving lossy, the frame is weighed as it will be coded; the lossy coder
-  // looks ahead, so its top third promises nothing about the whole.
+  // Saving lossy, the frame is weighed as it will be coded, in full.
   const int tolerance = frame.OwnerImage() != nullptr ? frame.OwnerImage()->LossyTolerance : 0;
   if (tolerance > 0) {
     TMemoryStream encoded;
     EncodeLossyLZWData(encoded, bits, 1 << bits, pixels.data(), false, width, height, frame.LossyOptions(tolerance));
     return encoded.Bytes().size();
   }
-  if (limit != SIZE_MAX && height >= 3) {
-    const std::size_t part = Encode(pixels.data(), width, height / 3, bits);
-    if (part >= limit) return part;
-  }
-  return Encode(pixels.data(), width, height, bits);
+  return LZWDataSize(bits, 1 << bits, pixels.data(), false, width, height, limit);
 }
 
 // Beside the whole mask (the frame's pixels now): the frame as it was inside
@@ -89,7 +76,8 @@ std::vector<std::vector<std::uint8_t>> RunCandidates(const TGIFSubImage& frame, 
 
 std::size_t LZWBytes(const std::uint8_t* pixels, int width, int height, bool interlaced) {
   const std::uint8_t largest = *std::max_element(pixels, pixels + static_cast<std::size_t>(width) * height);
-  return Encode(pixels, width, height, CodeSizeFor(largest), interlaced);
+  const int bits = CodeSizeFor(largest);
+  return LZWDataSize(bits, 1 << bits, pixels, interlaced, width, height);
 }
 
 void MaskWherePaying(TGIFSubImage& frame, TGIFSubImage* previous, bool runs) {
@@ -110,7 +98,7 @@ void MaskWherePaying(TGIFSubImage& frame, TGIFSubImage* previous, bool runs) {
   candidates.emplace_back(frame.Pixels(), frame.Pixels() + frame.PixelCount());
   if (runs && !frame.ContentBounds().IsEmpty()) {
     // The run by run mask first: it is most often the smallest, and the
-    // others then drop out after their top third.
+    // others then stop coding once they pass it.
     std::vector<std::vector<std::uint8_t>> more = RunCandidates(frame, pixels, t);
     candidates.insert(candidates.begin(), std::move(more[1]));
     candidates.push_back(std::move(more[0]));
@@ -127,8 +115,8 @@ void MaskWherePaying(TGIFSubImage& frame, TGIFSubImage* previous, bool runs) {
       best = std::move(candidate);
     }
   }
-  // The frame as it was, last: most often it is far larger, and its top
-  // third tells.
+  // The frame as it was, last: most often it is far larger, and stops
+  // early.
   std::copy(pixels.begin(), pixels.end(), frame.Pixels());
   const std::size_t plain = EncodedSize(frame, bestSize + 1);
   std::copy(best.begin(), best.end(), frame.Pixels());

@@ -38,12 +38,16 @@ void TLZWEncoder::EncodePixels() {
   int width = FCodeWidth;
   int maxCode = FMaxCode;
   int nextCode = FNextCode;
+  const std::size_t byteLimit = FByteLimit;
+  std::size_t bytes = 0;  // written by the loop
+  bool stopped = false;
 
   auto putBits = [&](int code) {
     bucket = (static_cast<std::uint32_t>(code) << bitCount) | (bucket & ((std::uint32_t{1} << bitCount) - 1));
     bitCount += width;
     while (bitCount >= 8) {
       writer.PutByte(static_cast<std::uint8_t>(bucket));
+      ++bytes;
       bucket >>= 8;
       bitCount -= 8;
     }
@@ -97,8 +101,13 @@ void TLZWEncoder::EncodePixels() {
         ++nextCode;
       }
       prefix = c;
+      // Asked once per code, not per pixel: the count moves only as codes go out.
+      if (bytes >= byteLimit) {
+        stopped = true;
+        end = p + 1;
+      }
     }
-    if (!FInterlaced || !NextRow()) break;
+    if (stopped || !FInterlaced || !NextRow()) break;
     p = FPixelPos;
     end = p + FRowLeft;
   }
