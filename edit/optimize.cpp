@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <utility>
 
 #include "edit/optimize_steps.h"
 #include "gif/application_extension.h"
@@ -171,6 +172,24 @@ std::size_t LastOther(const std::uint8_t* pixels, std::size_t count, std::uint8_
 
 }  // namespace
 
+TRect optimize::ContentBoundsOf(const std::uint8_t* pixels, int width, int height, std::uint8_t t) {
+  // Row by row, the way the pixels lie in memory.
+  auto row = [&](int y) { return pixels + static_cast<std::size_t>(y) * width; };
+  const std::size_t w = static_cast<std::size_t>(width);
+  int top = 0;
+  while (top < height && FirstOther(row(top), w, t) == w) ++top;
+  if (top == height) return TRect{};
+  int bottom = height - 1;
+  while (bottom > top && FirstOther(row(bottom), w, t) == w) --bottom;
+  std::size_t left = w, right = 0;  // right: one past the last pixel with content
+  for (int y = top; y <= bottom; ++y) {
+    const std::uint8_t* r = row(y);
+    left = FirstOther(r, left, t);
+    right += LastOther(r + right, w - right, t);
+  }
+  return TRect{static_cast<int>(left), top, static_cast<int>(right), bottom + 1};
+}
+
 // ---- frame operations ----
 
 void TGIFSubImage::TrimToContent() {
@@ -188,25 +207,8 @@ void TGIFSubImage::TrimToContent() {
 
 TRect TGIFSubImage::ContentBounds() const {
   if (IsEmpty()) return TRect{};
-  const int width = Width(), height = Height();
-  if (!FHasTransparency) return TRect{0, 0, width, height};
-  const std::uint8_t t = FControlExt->TransparentIndex();
-  const std::uint8_t* pixels = FPixels.get();
-  // Row by row, the way the pixels lie in memory.
-  auto row = [&](int y) { return pixels + static_cast<std::size_t>(y) * width; };
-  const std::size_t w = static_cast<std::size_t>(width);
-  int top = 0;
-  while (top < height && FirstOther(row(top), w, t) == w) ++top;
-  if (top == height) return TRect{};
-  int bottom = height - 1;
-  while (bottom > top && FirstOther(row(bottom), w, t) == w) --bottom;
-  std::size_t left = w, right = 0;  // right: one past the last pixel with content
-  for (int y = top; y <= bottom; ++y) {
-    const std::uint8_t* r = row(y);
-    left = FirstOther(r, left, t);
-    right += LastOther(r + right, w - right, t);
-  }
-  return TRect{static_cast<int>(left), top, static_cast<int>(right), bottom + 1};
+  if (!FHasTransparency) return TRect{0, 0, Width(), Height()};
+  return optimize::ContentBoundsOf(FPixels.get(), Width(), Height(), FControlExt->TransparentIndex());
 }
 
 void TGIFSubImage::CropTo(const TRect& rect) {
@@ -293,12 +295,38 @@ void TGIFSubImage::MaskUnchangedPixels(TGIFSubImage* previous) {
   // Each index's color as one number, looked up once: an index past its
   // table matches nothing (the two sides' marks differ from every color).
   std::array<std::uint32_t, 256> keys, previousKeys;
+  // When this frame's table holds each color once, a pixel repeats the one
+  // below exactly when its index is the one index of that pixel's color
+  // (match; kNoMatch where there is none, or the pixel below is
+  // transparent): one look-up a pixel. With one table that index is the
+  // pixel below's own, and the pixels compare many at a time.
+  constexpr std::uint16_t kNoMatch = 256;
+  std::array<std::uint16_t, 256> match{};
+  bool distinct = false;
   auto lookUp = [&] {
     for (int i = 0; i < 256; ++i) {
       keys[static_cast<std::size_t>(i)] = i < colors.Count() ? optimize::ColorKey(colors.Entry(i)) : 0x01000000u;
       previousKeys[static_cast<std::size_t>(i)] =
           i < previousColors.Count() ? optimize::ColorKey(previousColors.Entry(i)) : 0x02000000u;
     }
+    std::array<std::pair<std::uint32_t, std::uint16_t>, 256> byKey;
+    const int count = std::min(colors.Count(), 256);
+    for (int i = 0; i < count; ++i) byKey[static_cast<std::size_t>(i)] = {keys[static_cast<std::size_t>(i)], i};
+    const auto end = byKey.begin() + count;
+    std::sort(byKey.begin(), end);
+    distinct = std::adjacent_find(byKey.begin(), end, [](const auto& a, const auto& b) { return a.first == b.first; }) == end;
+    if (!distinct) return;
+    for (int p = 0; p < 256; ++p) {
+      std::uint16_t& m = match[static_cast<std::size_t>(p)];
+      if (sameTable) {
+        m = static_cast<std::uint16_t>(p);
+      } else {
+        const std::uint32_t key = previousKeys[static_cast<std::size_t>(p)];
+        const auto at = std::lower_bound(byKey.begin(), end, std::make_pair(key, std::uint16_t{0}));
+        m = at != end && at->first == key ? at->second : kNoMatch;
+      }
+    }
+    if (source >= 0) match[static_cast<std::size_t>(source)] = kNoMatch;
   };
   lookUp();
 
@@ -327,6 +355,17 @@ void TGIFSubImage::MaskUnchangedPixels(TGIFSubImage* previous) {
     // Then without branches; a pixel that is the transparent index already
     // takes it again.
     const std::uint8_t mark = static_cast<std::uint8_t>(destination);
+    if (distinct && sameTable) {
+      for (; x < count; ++x) {
+        const std::uint8_t f = row[x], p = previousRow[x];
+        row[x] = f == p && p != source ? mark : f;
+      }
+    } else if (distinct) {
+      for (; x < count; ++x) {
+        const std::uint8_t f = row[x];
+        row[x] = f == match[previousRow[x]] ? mark : f;
+      }
+    }
     for (; x < count; ++x) {
       const std::uint8_t f = row[x], p = previousRow[x];
       const bool same = (sameTable && f == p) || keys[f] == previousKeys[p];

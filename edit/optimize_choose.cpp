@@ -19,28 +19,32 @@ namespace animgraph::optimize {
 
 namespace {
 
-// The frame's pixels coded progressively, cropped as trimming would crop
-// them. Where that comes to limit or more, the answer may be any size of at
-// least limit: coding stops there.
-std::size_t EncodedSize(const TGIFSubImage& frame, std::size_t limit = SIZE_MAX) {
-  const TRect content = frame.ContentBounds();
+// The frame's pixels coded progressively, with pixels in place of its own,
+// cropped as trimming would crop them; scratch holds the crop. Where that
+// comes to limit or more, the answer may be any size of at least limit:
+// coding stops there.
+std::size_t EncodedSize(const TGIFSubImage& frame, const std::uint8_t* pixels, std::vector<std::uint8_t>& scratch,
+                        std::size_t limit = SIZE_MAX) {
+  const int frameWidth = frame.Width();
+  const TRect content = frame.HasTransparency()
+                            ? ContentBoundsOf(pixels, frameWidth, frame.Height(), frame.ControlExt()->TransparentIndex())
+                            : TRect{0, 0, frameWidth, frame.Height()};
   if (content.IsEmpty()) return 0;
   const int width = content.Width(), height = content.Height();
-  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height);
+  scratch.clear();
   for (int y = 0; y < height; ++y) {
-    std::memcpy(pixels.data() + static_cast<std::size_t>(y) * width,
-                frame.Pixels() + static_cast<std::size_t>(content.Top + y) * frame.Width() + content.Left,
-                static_cast<std::size_t>(width));
+    const std::uint8_t* row = pixels + static_cast<std::size_t>(content.Top + y) * frameWidth + content.Left;
+    scratch.insert(scratch.end(), row, row + width);
   }
-  const int bits = CodeSizeFor(*std::max_element(pixels.begin(), pixels.end()));
+  const int bits = CodeSizeFor(*std::max_element(scratch.begin(), scratch.end()));
   // Saving lossy, the frame is weighed as it will be coded, in full.
   const int tolerance = frame.OwnerImage() != nullptr ? frame.OwnerImage()->LossyTolerance : 0;
   if (tolerance > 0) {
     TMemoryStream encoded;
-    EncodeLossyLZWData(encoded, bits, 1 << bits, pixels.data(), false, width, height, frame.LossyOptions(tolerance));
+    EncodeLossyLZWData(encoded, bits, 1 << bits, scratch.data(), false, width, height, frame.LossyOptions(tolerance));
     return encoded.Bytes().size();
   }
-  return LZWDataSize(bits, 1 << bits, pixels.data(), false, width, height, limit);
+  return LZWDataSize(bits, 1 << bits, scratch.data(), false, width, height, limit);
 }
 
 // Beside the whole mask (the frame's pixels now): the frame as it was inside
@@ -94,33 +98,37 @@ void MaskWherePaying(TGIFSubImage& frame, TGIFSubImage* previous, bool runs) {
   const std::size_t overhead =
       TableBytes(table.Count()) - TableBytes(tableCount) + (!hadControl && frame.ControlExt() != nullptr ? 8 : 0);
   const std::uint8_t t = frame.ControlExt()->TransparentIndex();
-  std::vector<std::vector<std::uint8_t>> candidates;
-  candidates.emplace_back(frame.Pixels(), frame.Pixels() + frame.PixelCount());
-  if (runs && !frame.ContentBounds().IsEmpty()) {
+  const std::vector<std::uint8_t> whole(frame.Pixels(), frame.Pixels() + frame.PixelCount());
+  const bool more = runs && !frame.ContentBounds().IsEmpty();
+  std::vector<std::vector<std::uint8_t>> others;
+  std::vector<const std::vector<std::uint8_t>*> candidates{&whole};
+  if (more) {
     // The run by run mask first: it is most often the smallest, and the
     // others then stop coding once they pass it.
-    std::vector<std::vector<std::uint8_t>> more = RunCandidates(frame, pixels, t);
-    candidates.insert(candidates.begin(), std::move(more[1]));
-    candidates.push_back(std::move(more[0]));
+    others = RunCandidates(frame, pixels, t);
+    candidates = {&others[1], &whole, &others[0]};
   }
-  std::vector<std::uint8_t> best;
+  std::vector<std::uint8_t> scratch;
+  std::size_t best = 0;
   std::size_t bestSize = SIZE_MAX;
-  for (std::vector<std::uint8_t>& candidate : candidates) {
+  for (std::size_t c = 0; c < candidates.size(); ++c) {
+    const std::vector<std::uint8_t>& candidate = *candidates[c];
     // Without a transparent pixel it is the frame as it was.
     if (std::find(candidate.begin(), candidate.end(), t) == candidate.end()) continue;
-    std::copy(candidate.begin(), candidate.end(), frame.Pixels());
-    const std::size_t size = EncodedSize(frame, bestSize == SIZE_MAX ? SIZE_MAX : bestSize - overhead) + overhead;
+    const std::size_t size =
+        EncodedSize(frame, candidate.data(), scratch, bestSize == SIZE_MAX ? SIZE_MAX : bestSize - overhead) + overhead;
     if (size < bestSize) {
       bestSize = size;
-      best = std::move(candidate);
+      best = c;
     }
   }
   // The frame as it was, last: most often it is far larger, and stops
   // early.
-  std::copy(pixels.begin(), pixels.end(), frame.Pixels());
-  const std::size_t plain = EncodedSize(frame, bestSize + 1);
-  std::copy(best.begin(), best.end(), frame.Pixels());
-  if (bestSize < plain) return;
+  const std::size_t plain = EncodedSize(frame, pixels.data(), scratch, bestSize + 1);
+  if (bestSize < plain) {
+    std::copy(candidates[best]->begin(), candidates[best]->end(), frame.Pixels());
+    return;
+  }
 
   // Back to the frame as it was: its pixels, its transparency, its table.
   std::copy(pixels.begin(), pixels.end(), frame.Pixels());

@@ -23,8 +23,11 @@ void TLZWEncoder::EmitClear() {
 void TLZWEncoder::EncodePixels() {
   constexpr int kCodes = 4096;
   FTable = std::make_unique<THashTable>();
-  FLastChild = std::make_unique<std::uint32_t[]>(kCodes);
-  EmitClear();
+  // Not value-initialized: it is filled with ones just below.
+  FLastChild = std::unique_ptr<std::uint32_t[]>(new std::uint32_t[kCodes]);
+  // The table is empty already, so the clear code goes out without a reset.
+  TGIFEncoder::EmitClear();
+  FNextCode = static_cast<std::int16_t>(FClearCode + 2);
   std::uint32_t* const slots = FTable->Slots();
   std::uint32_t* const lastChild = FLastChild.get();
   std::memset(lastChild, 0xFF, kCodes * sizeof(std::uint32_t));
