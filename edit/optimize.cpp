@@ -142,12 +142,17 @@ bool IsDroppedKind(const TGIFExtension* ext) {
          dynamic_cast<const TGIFUnknownAppExtension*>(ext) != nullptr;
 }
 
-// The first of count pixels that is not t, or count. Eight at a time:
+// The first of count pixels that is not t, or count. Many at a time:
 // transparent rows are most of a diffed frame, and this runs over them for
 // every candidate.
 std::size_t FirstOther(const std::uint8_t* pixels, std::size_t count, std::uint8_t t) {
   const std::uint64_t all = 0x0101010101010101ull * t;
   std::size_t i = 0;
+  for (; i + 32 <= count; i += 32) {
+    std::uint64_t words[4];
+    std::memcpy(words, pixels + i, 32);
+    if (((words[0] ^ all) | (words[1] ^ all) | (words[2] ^ all) | (words[3] ^ all)) != 0) break;
+  }
   for (; i + 8 <= count; i += 8) {
     std::uint64_t word;
     std::memcpy(&word, pixels + i, 8);

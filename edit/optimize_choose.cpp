@@ -20,15 +20,17 @@ namespace animgraph::optimize {
 namespace {
 
 // The frame's pixels coded progressively, with pixels in place of its own,
-// cropped as trimming would crop them; scratch holds the crop. Where that
-// comes to limit or more, the answer may be any size of at least limit:
-// coding stops there.
+// cropped as trimming would crop them (to bounds, when the caller knows
+// them); scratch holds the crop. Where that comes to limit or more, the
+// answer may be any size of at least limit: coding stops there.
 std::size_t EncodedSize(const TGIFSubImage& frame, const std::uint8_t* pixels, std::vector<std::uint8_t>& scratch,
-                        std::size_t limit = SIZE_MAX) {
+                        std::size_t limit = SIZE_MAX, const TRect* bounds = nullptr) {
   const int frameWidth = frame.Width();
-  const TRect content = frame.HasTransparency()
-                            ? ContentBoundsOf(pixels, frameWidth, frame.Height(), frame.ControlExt()->TransparentIndex())
-                            : TRect{0, 0, frameWidth, frame.Height()};
+  const TRect content =
+      bounds != nullptr ? *bounds
+      : frame.HasTransparency()
+          ? ContentBoundsOf(pixels, frameWidth, frame.Height(), frame.ControlExt()->TransparentIndex())
+          : TRect{0, 0, frameWidth, frame.Height()};
   if (content.IsEmpty()) return 0;
   const int width = content.Width(), height = content.Height();
   scratch.clear();
@@ -51,8 +53,7 @@ std::size_t EncodedSize(const TGIFSubImage& frame, const std::uint8_t* pixels, s
 // the box of what the mask leaves, and the mask chosen run by run there.
 // Outside the box every pixel is transparent either way, and is cropped.
 std::vector<std::vector<std::uint8_t>> RunCandidates(const TGIFSubImage& frame, const std::vector<std::uint8_t>& plain,
-                                                     std::uint8_t t) {
-  const TRect box = frame.ContentBounds();
+                                                     std::uint8_t t, const TRect& box) {
   const int width = frame.Width(), boxWidth = box.Width(), boxHeight = box.Height();
   const std::uint8_t* masked = frame.Pixels();
   std::vector<std::uint8_t> boxPlain(masked, masked + frame.PixelCount());
@@ -99,13 +100,16 @@ void MaskWherePaying(TGIFSubImage& frame, TGIFSubImage* previous, bool runs) {
       TableBytes(table.Count()) - TableBytes(tableCount) + (!hadControl && frame.ControlExt() != nullptr ? 8 : 0);
   const std::uint8_t t = frame.ControlExt()->TransparentIndex();
   const std::vector<std::uint8_t> whole(frame.Pixels(), frame.Pixels() + frame.PixelCount());
-  const bool more = runs && !frame.ContentBounds().IsEmpty();
+  // The box of what the mask leaves; the mask chosen run by run has the
+  // same, as it only gives masked pixels their colors back.
+  const TRect box = frame.ContentBounds();
+  const bool more = runs && !box.IsEmpty();
   std::vector<std::vector<std::uint8_t>> others;
   std::vector<const std::vector<std::uint8_t>*> candidates{&whole};
   if (more) {
     // The run by run mask first: it is most often the smallest, and the
     // others then stop coding once they pass it.
-    others = RunCandidates(frame, pixels, t);
+    others = RunCandidates(frame, pixels, t, box);
     candidates = {&others[1], &whole, &others[0]};
   }
   std::vector<std::uint8_t> scratch;
@@ -115,8 +119,10 @@ void MaskWherePaying(TGIFSubImage& frame, TGIFSubImage* previous, bool runs) {
     const std::vector<std::uint8_t>& candidate = *candidates[c];
     // Without a transparent pixel it is the frame as it was.
     if (std::find(candidate.begin(), candidate.end(), t) == candidate.end()) continue;
-    const std::size_t size =
-        EncodedSize(frame, candidate.data(), scratch, bestSize == SIZE_MAX ? SIZE_MAX : bestSize - overhead) + overhead;
+    const bool boxed = &candidate == &whole || (more && &candidate == &others[1]);
+    const std::size_t size = EncodedSize(frame, candidate.data(), scratch,
+                                         bestSize == SIZE_MAX ? SIZE_MAX : bestSize - overhead, boxed ? &box : nullptr) +
+                             overhead;
     if (size < bestSize) {
       bestSize = size;
       best = c;

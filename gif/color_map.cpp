@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -90,7 +92,17 @@ void RemapFrame(TGIFSubImage& frame, const TColorIndexMap& map) {
   if (pixels != nullptr) {
     // A copy of the map: a store through pixels may alias the caller's.
     const TColorIndexMap to = map;
-    for (std::size_t n = frame.PixelCount(), k = 0; k < n; ++k) pixels[k] = to[pixels[k]];
+    const std::size_t n = frame.PixelCount();
+    std::size_t k = 0;
+    // Eight pixels read and written as one word: the look-ups are left.
+    for (; k + 8 <= n; k += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, pixels + k, 8);
+      std::uint64_t mapped = 0;
+      for (int b = 0; b < 64; b += 8) mapped |= std::uint64_t{to[(word >> b) & 0xFF]} << b;
+      std::memcpy(pixels + k, &mapped, 8);
+    }
+    for (; k < n; ++k) pixels[k] = to[pixels[k]];
   }
   if (frame.HasTransparency() && frame.ControlExt() != nullptr) {
     TGIFGraphicControlExtension& control = *frame.ControlExt();
