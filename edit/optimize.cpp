@@ -252,9 +252,17 @@ namespace {
 // table read black, so the entries change no picture. -1 when the frame
 // uses every index from there on.
 int AppendUnusedIndex(const TGIFSubImage& frame, TGIFColorMap& table) {
-  bool used[kMaxColors] = {};
   const std::uint8_t* pixels = frame.Pixels();
-  for (std::size_t i = 0; pixels != nullptr && i < frame.PixelCount(); ++i) used[pixels[i]] = true;
+  const std::size_t count = pixels != nullptr ? frame.PixelCount() : 0;
+  // Most often every pixel lies inside the table, which one quick pass
+  // over the largest index tells.
+  if (table.Count() < kMaxColors &&
+      (count == 0 || *std::max_element(pixels, pixels + count) < table.Count())) {
+    table.AppendColor(0);
+    return table.Count() - 1;
+  }
+  bool used[kMaxColors] = {};
+  for (std::size_t i = 0; i < count; ++i) used[pixels[i]] = true;
   int index = table.Count();
   while (index < kMaxColors && used[index]) ++index;
   if (index >= kMaxColors) return -1;
