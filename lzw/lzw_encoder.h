@@ -40,6 +40,10 @@ class TLZWEncoder : public TGIFEncoder {
   // and a probe. It only repeats what the table holds, so the codes are the
   // table's.
   std::unique_ptr<std::uint32_t[]> FLastChild;  // lives for one EncodePixels
+  // Per code, the string two pixels on that two last children led to
+  // ((pixel1 << 8 | pixel2) << 24 | child << 12 | grandchild; all ones when
+  // none): what the table holds too, so the codes stay the table's.
+  std::unique_ptr<std::uint64_t[]> FLastPair;  // lives for one EncodePixels
 };
 
 }  // namespace animgraph
