@@ -128,10 +128,10 @@ awk -v root="$corpus/" '
 # Time: `animgraph optimize` (the default steps) against `gifsicle -O2`,
 # wall clock, the two run in turn RUNS times (default 11) and the median
 # taken, per bench file and for the corpus files above as one total (the
-# median of CORPUS_RUNS totals, default 5). BENCH_CPUS=4,5 pins both to
+# median of CORPUS_RUNS totals, default 3). BENCH_CPUS=4,5 pins both to
 # those cores (taskset). Both run on one thread.
 runs=${RUNS:-11}
-corpus_runs=${CORPUS_RUNS:-5}
+corpus_runs=${CORPUS_RUNS:-3}
 pin=()
 if [ -n "${BENCH_CPUS:-}" ]; then pin=(taskset -c "$BENCH_CPUS"); fi
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
