@@ -85,19 +85,19 @@ void TLZWEncoder::EncodePixels() {
       const int c = *p;
       if (c >= colorCount) RaiseColorNotInTable();
       const std::uint32_t pixelBits = static_cast<std::uint32_t>(c) << 12;
-      // Two pixels a step where this string went on so before: half the
-      // loads waited for in a flat picture. Its pixels were checked when
-      // it was stored, so the second one needs no check of its own.
-      const bool second = p + 1 != end;
-      const std::uint32_t pairKey = second ? static_cast<std::uint32_t>(c) << 8 | p[1] : 0x10000u;
-      const std::uint64_t pair = lastPair[prefix];
-      if ((pair >> 24) == pairKey) {
-        prefix = static_cast<int>(pair & 0xFFF);
-        ++p;
-        continue;
-      }
       const std::uint32_t memo = lastChild[prefix];
       if ((memo & ~0xFFFu) == pixelBits) {
+        // Two pixels a step where this string went on so before: half the
+        // loads waited for in a flat picture. Its pixels were checked when
+        // it was stored, so the second one needs no check of its own.
+        const bool second = p + 1 != end;
+        const std::uint32_t pairKey = second ? static_cast<std::uint32_t>(c) << 8 | p[1] : 0x10000u;
+        const std::uint64_t pair = lastPair[prefix];
+        if ((pair >> 24) == pairKey) {
+          prefix = static_cast<int>(pair & 0xFFF);
+          ++p;
+          continue;
+        }
         const int child = static_cast<int>(memo & 0xFFF);
         const std::uint32_t next = lastChild[child];
         if (second && (next >> 12) == p[1]) {
