@@ -125,6 +125,58 @@ awk -v root="$corpus/" '
     if (above) printf "  %-60s %8s %8s %8s %6s\n%s", "file", "input", "ours", "-O3", "ratio", rows
   }' "$out/corpus.txt"
 
+# Time: `animgraph optimize` (the default steps) against `gifsicle -O2`,
+# wall clock, the two run in turn RUNS times (default 11) and the median
+# taken, per bench file and for the corpus files above as one total (the
+# median of CORPUS_RUNS totals, default 3). BENCH_CPUS=4,5 pins both to
+# those cores (taskset). Both run on one thread.
+runs=${RUNS:-11}
+corpus_runs=${CORPUS_RUNS:-3}
+pin=()
+if [ -n "${BENCH_CPUS:-}" ]; then pin=(taskset -c "$BENCH_CPUS"); fi
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+# Microseconds one command takes, its output dropped.
+elapsed() {
+  local start=${EPOCHREALTIME/./}
+  "${pin[@]}" "$@" >/dev/null 2>&1
+  echo $((${EPOCHREALTIME/./} - start))
+}
+ms() { awk -v us="$1" 'BEGIN { printf "%.1f", us / 1000 }'; }
+echo
+printf '%-20s %12s %12s %8s   (wall ms, median of %d interleaved runs%s)\n' file animgraph "gifsicle-O2" ratio "$runs" \
+  "${BENCH_CPUS:+, cores $BENCH_CPUS}"
+time_pair() {
+  local name=$1 ours theirs
+  shift
+  : >"$work/t_ours"
+  : >"$work/t_theirs"
+  for ((r = 0; r < runs; r += 1)); do
+    elapsed "$animgraph" optimize -q "$1" "$work/t.gif" >>"$work/t_ours"
+    elapsed gifsicle -O2 "$1" -o "$work/t.gif" >>"$work/t_theirs"
+  done
+  ours=$(median <"$work/t_ours")
+  theirs=$(median <"$work/t_theirs")
+  printf '%-20s %12s %12s %8s\n' "$name" "$(ms "$ours")" "$(ms "$theirs")" "$(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%.2f", a / b }')"
+}
+for gif in "$out/screen-recording.gif" "$out/cartoon.gif" "$out/photo-pan.gif"; do
+  time_pair "$(basename "$gif" .gif)" "$gif"
+done
+: >"$work/t_ours"
+: >"$work/t_theirs"
+for ((r = 0; r < corpus_runs; r += 1)); do
+  ours=0 theirs=0
+  while read -r file _; do
+    ours=$((ours + $(elapsed "$animgraph" optimize -q "$file" "$work/t.gif")))
+    theirs=$((theirs + $(elapsed gifsicle -O2 "$file" -o "$work/t.gif")))
+  done <"$out/corpus.txt"
+  echo "$ours" >>"$work/t_ours"
+  echo "$theirs" >>"$work/t_theirs"
+done
+ours=$(median <"$work/t_ours")
+theirs=$(median <"$work/t_theirs")
+printf '%-20s %12s %12s %8s   (%d files, median of %d totals)\n' corpus "$(ms "$ours")" "$(ms "$theirs")" \
+  "$(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%.2f", a / b }')" "$(wc -l <"$out/corpus.txt")" "$corpus_runs"
+
 # Lossy: ours --lossy=N beside gifsicle -O3 --lossy=N, size and PSNR of the
 # coalesced frames against the input's (ImageMagick's compare over all
 # frames stacked into one picture, so the figure is that of every pixel of

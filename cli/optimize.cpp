@@ -1,5 +1,8 @@
 #include <algorithm>
 #include <cstdio>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <iostream>
 #include <string>
 #include <vector>
@@ -61,6 +64,13 @@ std::optional<int> ParseLossy(const std::string& text) {
 }
 
 int RunOptimize(const std::string& inName, const std::string& outName, TOptimizeSteps steps, int lossy) {
+#if defined(__GLIBC__)
+  // The steps take and free frame-sized buffers over and over; handed back
+  // to the system each time, their pages fault in again on the next one,
+  // which cost a fifth of the command's time. The process is short-lived.
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  mallopt(M_MMAP_THRESHOLD, 256 << 20);
+#endif
   TAnimgraph image;
   image.OnParseWarning = [&inName](TObject*, int, const std::string& message) {
     PrintWarning(inName, message);

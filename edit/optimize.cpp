@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <utility>
 
 #include "edit/optimize_steps.h"
 #include "gif/application_extension.h"
@@ -140,7 +142,58 @@ bool IsDroppedKind(const TGIFExtension* ext) {
          dynamic_cast<const TGIFUnknownAppExtension*>(ext) != nullptr;
 }
 
+// The first of count pixels that is not t, or count. Many at a time:
+// transparent rows are most of a diffed frame, and this runs over them for
+// every candidate.
+std::size_t FirstOther(const std::uint8_t* pixels, std::size_t count, std::uint8_t t) {
+  const std::uint64_t all = 0x0101010101010101ull * t;
+  std::size_t i = 0;
+  for (; i + 32 <= count; i += 32) {
+    std::uint64_t words[4];
+    std::memcpy(words, pixels + i, 32);
+    if (((words[0] ^ all) | (words[1] ^ all) | (words[2] ^ all) | (words[3] ^ all)) != 0) break;
+  }
+  for (; i + 8 <= count; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, pixels + i, 8);
+    if (word != all) break;
+  }
+  while (i < count && pixels[i] == t) ++i;
+  return i;
+}
+
+// One past the last of count pixels that is not t, or 0.
+std::size_t LastOther(const std::uint8_t* pixels, std::size_t count, std::uint8_t t) {
+  const std::uint64_t all = 0x0101010101010101ull * t;
+  std::size_t i = count;
+  for (; i >= 8; i -= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, pixels + i - 8, 8);
+    if (word != all) break;
+  }
+  while (i > 0 && pixels[i - 1] == t) --i;
+  return i;
+}
+
 }  // namespace
+
+TRect optimize::ContentBoundsOf(const std::uint8_t* pixels, int width, int height, std::uint8_t t) {
+  // Row by row, the way the pixels lie in memory.
+  auto row = [&](int y) { return pixels + static_cast<std::size_t>(y) * width; };
+  const std::size_t w = static_cast<std::size_t>(width);
+  int top = 0;
+  while (top < height && FirstOther(row(top), w, t) == w) ++top;
+  if (top == height) return TRect{};
+  int bottom = height - 1;
+  while (bottom > top && FirstOther(row(bottom), w, t) == w) --bottom;
+  std::size_t left = w, right = 0;  // right: one past the last pixel with content
+  for (int y = top; y <= bottom; ++y) {
+    const std::uint8_t* r = row(y);
+    left = FirstOther(r, left, t);
+    right += LastOther(r + right, w - right, t);
+  }
+  return TRect{static_cast<int>(left), top, static_cast<int>(right), bottom + 1};
+}
 
 // ---- frame operations ----
 
@@ -159,38 +212,8 @@ void TGIFSubImage::TrimToContent() {
 
 TRect TGIFSubImage::ContentBounds() const {
   if (IsEmpty()) return TRect{};
-  const int width = Width(), height = Height();
-  if (!FHasTransparency) return TRect{0, 0, width, height};
-  const std::uint8_t t = FControlExt->TransparentIndex();
-  const std::uint8_t* pixels = FPixels.get();
-  // Row by row, the way the pixels lie in memory.
-  auto row = [&](int y) { return pixels + static_cast<std::size_t>(y) * width; };
-  auto rowHasContent = [&](int y) {
-    const std::uint8_t* r = row(y);
-    return std::any_of(r, r + width, [t](std::uint8_t p) { return p != t; });
-  };
-  int top = 0;
-  while (top < height && !rowHasContent(top)) ++top;
-  if (top == height) return TRect{};
-  int bottom = height - 1;
-  while (bottom > top && !rowHasContent(bottom)) --bottom;
-  int left = width, right = -1;
-  for (int y = top; y <= bottom; ++y) {
-    const std::uint8_t* r = row(y);
-    for (int x = 0; x < left; ++x) {
-      if (r[x] != t) {
-        left = x;
-        break;
-      }
-    }
-    for (int x = width - 1; x > right; --x) {
-      if (r[x] != t) {
-        right = x;
-        break;
-      }
-    }
-  }
-  return TRect{left, top, right + 1, bottom + 1};
+  if (!FHasTransparency) return TRect{0, 0, Width(), Height()};
+  return optimize::ContentBoundsOf(FPixels.get(), Width(), Height(), FControlExt->TransparentIndex());
 }
 
 void TGIFSubImage::CropTo(const TRect& rect) {
@@ -229,9 +252,17 @@ namespace {
 // table read black, so the entries change no picture. -1 when the frame
 // uses every index from there on.
 int AppendUnusedIndex(const TGIFSubImage& frame, TGIFColorMap& table) {
-  bool used[kMaxColors] = {};
   const std::uint8_t* pixels = frame.Pixels();
-  for (std::size_t i = 0; pixels != nullptr && i < frame.PixelCount(); ++i) used[pixels[i]] = true;
+  const std::size_t count = pixels != nullptr ? frame.PixelCount() : 0;
+  // Most often every pixel lies inside the table, which one quick pass
+  // over the largest index tells.
+  if (table.Count() < kMaxColors &&
+      (count == 0 || *std::max_element(pixels, pixels + count) < table.Count())) {
+    table.AppendColor(0);
+    return table.Count() - 1;
+  }
+  bool used[kMaxColors] = {};
+  for (std::size_t i = 0; i < count; ++i) used[pixels[i]] = true;
   int index = table.Count();
   while (index < kMaxColors && used[index]) ++index;
   if (index >= kMaxColors) return -1;
@@ -277,32 +308,81 @@ void TGIFSubImage::MaskUnchangedPixels(TGIFSubImage* previous) {
   // Each index's color as one number, looked up once: an index past its
   // table matches nothing (the two sides' marks differ from every color).
   std::array<std::uint32_t, 256> keys, previousKeys;
+  // When this frame's table holds each color once, a pixel repeats the one
+  // below exactly when its index is the one index of that pixel's color
+  // (match; kNoMatch where there is none, or the pixel below is
+  // transparent): one look-up a pixel. With one table that index is the
+  // pixel below's own, and the pixels compare many at a time.
+  constexpr std::uint16_t kNoMatch = 256;
+  std::array<std::uint16_t, 256> match{};
+  bool distinct = false;
   auto lookUp = [&] {
     for (int i = 0; i < 256; ++i) {
       keys[static_cast<std::size_t>(i)] = i < colors.Count() ? optimize::ColorKey(colors.Entry(i)) : 0x01000000u;
       previousKeys[static_cast<std::size_t>(i)] =
           i < previousColors.Count() ? optimize::ColorKey(previousColors.Entry(i)) : 0x02000000u;
     }
+    std::array<std::pair<std::uint32_t, std::uint16_t>, 256> byKey;
+    const int count = std::min(colors.Count(), 256);
+    for (int i = 0; i < count; ++i) byKey[static_cast<std::size_t>(i)] = {keys[static_cast<std::size_t>(i)], i};
+    const auto end = byKey.begin() + count;
+    std::sort(byKey.begin(), end);
+    distinct = std::adjacent_find(byKey.begin(), end, [](const auto& a, const auto& b) { return a.first == b.first; }) == end;
+    if (!distinct) return;
+    for (int p = 0; p < 256; ++p) {
+      std::uint16_t& m = match[static_cast<std::size_t>(p)];
+      if (sameTable) {
+        m = static_cast<std::uint16_t>(p);
+      } else {
+        const std::uint32_t key = previousKeys[static_cast<std::size_t>(p)];
+        const auto at = std::lower_bound(byKey.begin(), end, std::make_pair(key, std::uint16_t{0}));
+        m = at != end && at->first == key ? at->second : kNoMatch;
+      }
+    }
+    if (source >= 0) match[static_cast<std::size_t>(source)] = kNoMatch;
   };
   lookUp();
 
+  // The loop's inputs in locals: a byte stored through row may alias any
+  // member, which would be read again for every pixel.
+  std::uint8_t* const pixels = FPixels.get();
+  const std::uint8_t* const previousPixels = previous->FPixels.get();
+  const int width = Width(), previousWidth = previous->Width();
+  const int top = Top(), left = Left(), previousTop = previous->Top(), previousLeft = previous->Left();
+  const int count = shared.Width();
   for (int y = shared.Top; y < shared.Bottom; ++y) {
-    std::uint8_t* row = FPixels.get() + static_cast<std::size_t>(y - Top()) * Width();
-    const std::uint8_t* previousRow =
-        previous->FPixels.get() + static_cast<std::size_t>(y - previous->Top()) * previous->Width();
-    for (int x = shared.Left; x < shared.Right; ++x) {
-      std::uint8_t& f = row[x - Left()];
-      const std::uint8_t p = previousRow[x - previous->Left()];
-      if ((destination >= 0 && f == destination) || p == source) continue;
-      const bool same = (sameTable && f == p) || keys[f] == previousKeys[p];
-      if (!same) continue;
-      if (destination < 0) {
-        destination = ObtainTransparentIndex();
-        if (destination < 0) return;  // nothing masked yet: the frame stays as it is
-        fetched = true;
-        lookUp();  // the entry it may have added
+    std::uint8_t* const row = pixels + static_cast<std::size_t>(y - top) * width + (shared.Left - left);
+    const std::uint8_t* const previousRow =
+        previousPixels + static_cast<std::size_t>(y - previousTop) * previousWidth + (shared.Left - previousLeft);
+    int x = 0;
+    // Up to the first pixel masked, which fetches the transparent index.
+    for (; destination < 0 && x < count; ++x) {
+      const std::uint8_t f = row[x], p = previousRow[x];
+      if (p == source || !((sameTable && f == p) || keys[f] == previousKeys[p])) continue;
+      destination = ObtainTransparentIndex();
+      if (destination < 0) return;  // nothing masked yet: the frame stays as it is
+      fetched = true;
+      lookUp();  // the entry it may have added
+      row[x] = static_cast<std::uint8_t>(destination);
+    }
+    // Then without branches; a pixel that is the transparent index already
+    // takes it again.
+    const std::uint8_t mark = static_cast<std::uint8_t>(destination);
+    if (distinct && sameTable) {
+      for (; x < count; ++x) {
+        const std::uint8_t f = row[x], p = previousRow[x];
+        row[x] = f == p && p != source ? mark : f;
       }
-      f = static_cast<std::uint8_t>(destination);
+    } else if (distinct) {
+      for (; x < count; ++x) {
+        const std::uint8_t f = row[x];
+        row[x] = f == match[previousRow[x]] ? mark : f;
+      }
+    }
+    for (; x < count; ++x) {
+      const std::uint8_t f = row[x], p = previousRow[x];
+      const bool same = (sameTable && f == p) || keys[f] == previousKeys[p];
+      row[x] = same && p != source ? mark : f;
     }
   }
 

@@ -4,6 +4,7 @@
 // points at a color that stays.
 
 #include <array>
+#include <cstring>
 #include <numeric>
 
 #include "edit/optimize_steps.h"
@@ -29,9 +30,7 @@ void DropUnusedBackground(TAnimgraph& image) {
     if (frame.IsEmpty() || frame.LocalColors().Count() > 0) continue;
     // A transparent index names its entry, even unused.
     if (frame.HasTransparency() && frame.ControlExt()->TransparentIndex() == background) return;
-    const std::uint8_t* pixels = frame.Pixels();
-    for (std::size_t i = 0, n = frame.PixelCount(); i < n; ++i)
-      if (pixels[i] == background) return;
+    if (std::memchr(frame.Pixels(), background, frame.PixelCount()) != nullptr) return;
   }
   TColorIndexMap map;
   std::iota(map.begin(), map.end(), 0);

@@ -19,49 +19,41 @@ namespace animgraph::optimize {
 
 namespace {
 
-std::size_t Encode(const std::uint8_t* pixels, int width, int height, int bits, bool interlaced = false) {
-  TMemoryStream encoded;
-  EncodeLZWData(encoded, enLZW, bits, 1 << bits, pixels, interlaced, width, height);
-  return encoded.Bytes().size();
-}
-
-// The frame's pixels coded progressively, cropped as trimming would crop
-// them. Where that comes to limit or more, the answer may be any size of at
-// least limit: the top third is coded first, and with the same code size
-// the codes of the first pixels are the whole's up to where they end, so
-// that part never codes larger than the whole.
-std::size_t EncodedSize(const TGIFSubImage& frame, std::size_t limit = SIZE_MAX) {
-  const TRect content = frame.ContentBounds();
+// The frame's pixels coded progressively, with pixels in place of its own,
+// cropped as trimming would crop them (to bounds, when the caller knows
+// them); scratch holds the crop. Where that comes to limit or more, the
+// answer may be any size of at least limit: coding stops there.
+std::size_t EncodedSize(const TGIFSubImage& frame, const std::uint8_t* pixels, std::vector<std::uint8_t>& scratch,
+                        std::size_t limit = SIZE_MAX, const TRect* bounds = nullptr) {
+  const int frameWidth = frame.Width();
+  const TRect content =
+      bounds != nullptr ? *bounds
+      : frame.HasTransparency()
+          ? ContentBoundsOf(pixels, frameWidth, frame.Height(), frame.ControlExt()->TransparentIndex())
+          : TRect{0, 0, frameWidth, frame.Height()};
   if (content.IsEmpty()) return 0;
   const int width = content.Width(), height = content.Height();
-  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height);
+  scratch.clear();
   for (int y = 0; y < height; ++y) {
-    std::memcpy(pixels.data() + static_cast<std::size_t>(y) * width,
-                frame.Pixels() + static_cast<std::size_t>(content.Top + y) * frame.Width() + content.Left,
-                static_cast<std::size_t>(width));
+    const std::uint8_t* row = pixels + static_cast<std::size_t>(content.Top + y) * frameWidth + content.Left;
+    scratch.insert(scratch.end(), row, row + width);
   }
-  const int bits = CodeSizeFor(*std::max_element(pixels.begin(), pixels.end()));
-  // Saving lossy, the frame is weighed as it will be coded; the lossy coder
-  // looks ahead, so its top third promises nothing about the whole.
+  const int bits = CodeSizeFor(*std::max_element(scratch.begin(), scratch.end()));
+  // Saving lossy, the frame is weighed as it will be coded, in full.
   const int tolerance = frame.OwnerImage() != nullptr ? frame.OwnerImage()->LossyTolerance : 0;
   if (tolerance > 0) {
     TMemoryStream encoded;
-    EncodeLossyLZWData(encoded, bits, 1 << bits, pixels.data(), false, width, height, frame.LossyOptions(tolerance));
+    EncodeLossyLZWData(encoded, bits, 1 << bits, scratch.data(), false, width, height, frame.LossyOptions(tolerance));
     return encoded.Bytes().size();
   }
-  if (limit != SIZE_MAX && height >= 3) {
-    const std::size_t part = Encode(pixels.data(), width, height / 3, bits);
-    if (part >= limit) return part;
-  }
-  return Encode(pixels.data(), width, height, bits);
+  return LZWDataSize(bits, 1 << bits, scratch.data(), false, width, height, limit);
 }
 
 // Beside the whole mask (the frame's pixels now): the frame as it was inside
 // the box of what the mask leaves, and the mask chosen run by run there.
 // Outside the box every pixel is transparent either way, and is cropped.
 std::vector<std::vector<std::uint8_t>> RunCandidates(const TGIFSubImage& frame, const std::vector<std::uint8_t>& plain,
-                                                     std::uint8_t t) {
-  const TRect box = frame.ContentBounds();
+                                                     std::uint8_t t, const TRect& box) {
   const int width = frame.Width(), boxWidth = box.Width(), boxHeight = box.Height();
   const std::uint8_t* masked = frame.Pixels();
   std::vector<std::uint8_t> boxPlain(masked, masked + frame.PixelCount());
@@ -89,7 +81,8 @@ std::vector<std::vector<std::uint8_t>> RunCandidates(const TGIFSubImage& frame, 
 
 std::size_t LZWBytes(const std::uint8_t* pixels, int width, int height, bool interlaced) {
   const std::uint8_t largest = *std::max_element(pixels, pixels + static_cast<std::size_t>(width) * height);
-  return Encode(pixels, width, height, CodeSizeFor(largest), interlaced);
+  const int bits = CodeSizeFor(largest);
+  return LZWDataSize(bits, 1 << bits, pixels, interlaced, width, height);
 }
 
 void MaskWherePaying(TGIFSubImage& frame, TGIFSubImage* previous, bool runs) {
@@ -106,33 +99,42 @@ void MaskWherePaying(TGIFSubImage& frame, TGIFSubImage* previous, bool runs) {
   const std::size_t overhead =
       TableBytes(table.Count()) - TableBytes(tableCount) + (!hadControl && frame.ControlExt() != nullptr ? 8 : 0);
   const std::uint8_t t = frame.ControlExt()->TransparentIndex();
-  std::vector<std::vector<std::uint8_t>> candidates;
-  candidates.emplace_back(frame.Pixels(), frame.Pixels() + frame.PixelCount());
-  if (runs && !frame.ContentBounds().IsEmpty()) {
+  const std::vector<std::uint8_t> whole(frame.Pixels(), frame.Pixels() + frame.PixelCount());
+  // The box of what the mask leaves; the mask chosen run by run has the
+  // same, as it only gives masked pixels their colors back.
+  const TRect box = frame.ContentBounds();
+  const bool more = runs && !box.IsEmpty();
+  std::vector<std::vector<std::uint8_t>> others;
+  std::vector<const std::vector<std::uint8_t>*> candidates{&whole};
+  if (more) {
     // The run by run mask first: it is most often the smallest, and the
-    // others then drop out after their top third.
-    std::vector<std::vector<std::uint8_t>> more = RunCandidates(frame, pixels, t);
-    candidates.insert(candidates.begin(), std::move(more[1]));
-    candidates.push_back(std::move(more[0]));
+    // others then stop coding once they pass it.
+    others = RunCandidates(frame, pixels, t, box);
+    candidates = {&others[1], &whole, &others[0]};
   }
-  std::vector<std::uint8_t> best;
+  std::vector<std::uint8_t> scratch;
+  std::size_t best = 0;
   std::size_t bestSize = SIZE_MAX;
-  for (std::vector<std::uint8_t>& candidate : candidates) {
+  for (std::size_t c = 0; c < candidates.size(); ++c) {
+    const std::vector<std::uint8_t>& candidate = *candidates[c];
     // Without a transparent pixel it is the frame as it was.
     if (std::find(candidate.begin(), candidate.end(), t) == candidate.end()) continue;
-    std::copy(candidate.begin(), candidate.end(), frame.Pixels());
-    const std::size_t size = EncodedSize(frame, bestSize == SIZE_MAX ? SIZE_MAX : bestSize - overhead) + overhead;
+    const bool boxed = &candidate == &whole || (more && &candidate == &others[1]);
+    const std::size_t size = EncodedSize(frame, candidate.data(), scratch,
+                                         bestSize == SIZE_MAX ? SIZE_MAX : bestSize - overhead, boxed ? &box : nullptr) +
+                             overhead;
     if (size < bestSize) {
       bestSize = size;
-      best = std::move(candidate);
+      best = c;
     }
   }
-  // The frame as it was, last: most often it is far larger, and its top
-  // third tells.
-  std::copy(pixels.begin(), pixels.end(), frame.Pixels());
-  const std::size_t plain = EncodedSize(frame, bestSize + 1);
-  std::copy(best.begin(), best.end(), frame.Pixels());
-  if (bestSize < plain) return;
+  // The frame as it was, last: most often it is far larger, and stops
+  // early.
+  const std::size_t plain = EncodedSize(frame, pixels.data(), scratch, bestSize + 1);
+  if (bestSize < plain) {
+    std::copy(candidates[best]->begin(), candidates[best]->end(), frame.Pixels());
+    return;
+  }
 
   // Back to the frame as it was: its pixels, its transparency, its table.
   std::copy(pixels.begin(), pixels.end(), frame.Pixels());

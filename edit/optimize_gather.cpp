@@ -106,7 +106,9 @@ void GatherLocalTables(TAnimgraph& image) {
     if (!frame.IsEmpty()) {
       const TColorIndexMap& map = maps[static_cast<std::size_t>(f)];
       std::uint8_t* pixels = frame.Pixels();
-      for (std::size_t k = 0; k < frame.PixelCount(); ++k) pixels[k] = map[pixels[k]];
+      // Count and map in locals: a byte stored through pixels may alias them.
+      const TColorIndexMap to = map;
+      for (std::size_t k = 0, n = frame.PixelCount(); k < n; ++k) pixels[k] = to[pixels[k]];
       if (frame.HasTransparency()) {
         frame.ControlExt()->ControlBlock().TransparentIndex = map[frame.ControlExt()->TransparentIndex()];
       }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <numeric>
 #include <vector>
 
@@ -70,10 +71,24 @@ void OrderForCodeSize(TAnimgraph& image) {
     std::array<bool, 256>& used = usedBy.emplace_back();
     const int t = frame->HasTransparency() ? frame->ControlExt()->TransparentIndex() : -1;
     const std::uint8_t* pixels = frame->Pixels();
-    for (std::size_t i = 0, n = frame->PixelCount(); i < n; ++i) {
-      if (pixels[i] == t || pixels[i] >= count) continue;
-      used[pixels[i]] = true;
-      ++uses[pixels[i]];
+    // Counted in four interleaved histograms: in a run of one index each
+    // count would wait on the store before it.
+    std::array<std::array<std::uint32_t, 256>, 4> lanes{};
+    const std::size_t n = frame->PixelCount();
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+      ++lanes[0][pixels[i]];
+      ++lanes[1][pixels[i + 1]];
+      ++lanes[2][pixels[i + 2]];
+      ++lanes[3][pixels[i + 3]];
+    }
+    for (; i < n; ++i) ++lanes[0][pixels[i]];
+    for (int c = 0; c < count; ++c) {
+      const auto k = static_cast<std::size_t>(c);
+      const long seen = long{lanes[0][k]} + lanes[1][k] + lanes[2][k] + lanes[3][k];
+      if (c == t || seen == 0) continue;
+      used[k] = true;
+      uses[k] += seen;
     }
     shown.emplace_back();
     for (int c = 0; c < count; ++c) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "edit/optimize_steps.h"
@@ -26,14 +27,24 @@ constexpr std::size_t kLongRun = 6;
 // Open addressing over a power of two, a quarter full at most.
 class StringTable {
  public:
-  StringTable() : FSlots(kSlots, kEmpty) {}
-  void Reset() { FSlots.assign(kSlots, kEmpty); }
-  int Find(int prefix, std::uint8_t value) const {
+  StringTable() : FSlots(kSlots, kEmpty), FLastChild(kCodes, kEmpty) {}
+  void Reset() {
+    FSlots.assign(kSlots, kEmpty);
+    FLastChild.assign(kCodes, kEmpty);
+  }
+  int Find(int prefix, std::uint8_t value) {
+    // The string last found from this prefix first, as the encoder asks:
+    // in flat pictures it is most often the one wanted, one load away.
+    std::uint32_t& last = FLastChild[static_cast<std::size_t>(prefix)];
+    if (last >> 12 == value) return static_cast<int>(last & 0xFFF);
     const std::uint32_t key = Key(prefix, value);
     for (std::uint32_t s = Hash(key);; s = (s + 1) & (kSlots - 1)) {
       const std::uint32_t entry = FSlots[s];
       if (entry == kEmpty) return -1;
-      if (entry >> 12 == key) return static_cast<int>(entry & 0xFFF);
+      if (entry >> 12 == key) {
+        last = static_cast<std::uint32_t>(value) << 12 | (entry & 0xFFF);
+        return static_cast<int>(entry & 0xFFF);
+      }
     }
   }
   // False, storing nothing, when the string is there already (a search
@@ -49,10 +60,12 @@ class StringTable {
 
  private:
   static constexpr std::uint32_t kSlots = 16384;
-  static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+  static constexpr std::size_t kCodes = 4096;
+  static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;  // as a last child: a value past 255, so no match
   static std::uint32_t Key(int prefix, std::uint8_t value) { return static_cast<std::uint32_t>(prefix) << 8 | value; }
   static std::uint32_t Hash(std::uint32_t key) { return (key * 2654435761u) >> 18; }
   std::vector<std::uint32_t> FSlots;
+  std::vector<std::uint32_t> FLastChild;  // per prefix: value << 12 | code of a string found from it
 };
 
 // A string the search reached: its code and length, and the choice that
@@ -78,18 +91,20 @@ void ChooseMaskedRuns(const std::uint8_t* plain, std::uint8_t* pixels, std::size
   // index there, plain[] the color. A long run of such pixels stays
   // transparent without a search: a few strings code it, and the search
   // would fork at every pixel.
-  std::vector<bool> choice(count);
+  std::vector<std::uint8_t> choice(count);  // bytes: read at every pixel
   for (std::size_t p = 0; p < count;) {
     std::size_t end = p;
     while (end < count && pixels[end] == transparent && plain[end] != transparent) ++end;
-    if (end - p < kLongRun) std::fill(choice.begin() + p, choice.begin() + end, true);
+    if (end - p < kLongRun) std::fill(choice.begin() + p, choice.begin() + end, std::uint8_t{1});
     p = end == p ? p + 1 : end;
   }
-  auto flexible = [&](std::size_t p) { return static_cast<bool>(choice[p]); };
+  auto flexible = [&](std::size_t p) { return choice[p] != 0; };
 
   // A search holds its forks (within the budget) and, past the budget, the
   // choices along the strings it follows on; when full, a string ends.
-  std::vector<Node> nodes(kSearchBudget + 2 + 4096);
+  // Not value-initialized: every node is written before it is read.
+  constexpr std::size_t kNodes = kSearchBudget + 2 + 4096;
+  const std::unique_ptr<Node[]> nodes(new Node[kNodes]);
   std::size_t used = 0;
   std::vector<int> open;
   for (std::size_t i = 0; i < count;) {
@@ -143,7 +158,7 @@ void ChooseMaskedRuns(const std::uint8_t* plain, std::uint8_t* pixels, std::size
           next = table.Find(code, plain[p]);
           value = plain[p];
         }
-        if (next < 0 || used == nodes.size()) break;
+        if (next < 0 || used == kNodes) break;
         nodes[used] = {next, n, length + 1, length, value};
         n = static_cast<int>(used++);
       }

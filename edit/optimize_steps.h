@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "gif/color_map.h"
+#include "platform/graphics/graphic.h"
 
 namespace animgraph {
 
@@ -35,6 +36,9 @@ inline int TableBytes(int count) {
   while ((1 << depth) < count) ++depth;
   return 3 << depth;
 }
+
+// The box of the width x height pixels that are not t (empty when none is).
+TRect ContentBoundsOf(const std::uint8_t* pixels, int width, int height, std::uint8_t t);
 
 // The smallest LZW code size that holds pixel values up to largest (2 at
 // least, as the format wants).

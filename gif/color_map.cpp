@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -48,8 +50,31 @@ void SortUsage(TColorUsageArray& usage, int lo, int hi) {
 void CountFramePixels(const TGIFSubImage& frame, TColorUsageArray& usage) {
   const std::uint8_t* pixels = frame.Pixels();
   if (pixels == nullptr) return;
-  // 256 records: an index beyond the table is counted where the sort never looks.
-  for (std::size_t n = frame.PixelCount(), k = 0; k < n; ++k) ++usage[pixels[k]].Uses;
+  // Four counts per index, summed at the end: a run of one index would
+  // otherwise wait on its own count's last store at every pixel.
+  std::array<std::array<std::uint32_t, 256>, 4> counts{};
+  const std::size_t n = frame.PixelCount();
+  std::size_t k = 0;
+  auto add = [&] {
+    for (std::size_t i = 0; i < 256; ++i) {
+      usage[i].Uses += std::int64_t{counts[0][i]} + counts[1][i] + counts[2][i] + counts[3][i];
+      counts[0][i] = counts[1][i] = counts[2][i] = counts[3][i] = 0;
+    }
+  };
+  // In stretches that no 32-bit count can overflow.
+  constexpr std::size_t kStretch = std::size_t{1} << 30;
+  while (k < n) {
+    const std::size_t end = std::min(n, k + kStretch);
+    for (; k + 4 <= end; k += 4) {
+      ++counts[0][pixels[k]];
+      ++counts[1][pixels[k + 1]];
+      ++counts[2][pixels[k + 2]];
+      ++counts[3][pixels[k + 3]];
+    }
+    for (; k < end; ++k) ++counts[0][pixels[k]];
+    // 256 records: an index beyond the table is counted where the sort never looks.
+    add();
+  }
 }
 
 // A frame's transparent index is drawn as no color, yet must keep a table
@@ -65,7 +90,19 @@ void KeepTransparentColor(const TGIFSubImage& frame, int used, TColorUsageArray&
 void RemapFrame(TGIFSubImage& frame, const TColorIndexMap& map) {
   std::uint8_t* pixels = frame.Pixels();
   if (pixels != nullptr) {
-    for (std::size_t n = frame.PixelCount(), k = 0; k < n; ++k) pixels[k] = map[pixels[k]];
+    // A copy of the map: a store through pixels may alias the caller's.
+    const TColorIndexMap to = map;
+    const std::size_t n = frame.PixelCount();
+    std::size_t k = 0;
+    // Eight pixels read and written as one word: the look-ups are left.
+    for (; k + 8 <= n; k += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, pixels + k, 8);
+      std::uint64_t mapped = 0;
+      for (int b = 0; b < 64; b += 8) mapped |= std::uint64_t{to[(word >> b) & 0xFF]} << b;
+      std::memcpy(pixels + k, &mapped, 8);
+    }
+    for (; k < n; ++k) pixels[k] = to[pixels[k]];
   }
   if (frame.HasTransparency() && frame.ControlExt() != nullptr) {
     TGIFGraphicControlExtension& control = *frame.ControlExt();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "lzw/encoding_kind.h"
@@ -13,5 +14,11 @@ namespace animgraph {
 // >= colorCount.
 void EncodeLZWData(TStream& target, TEncodingKind kind, int bitsPerPixel, int colorCount,
                    const std::uint8_t* pixels, bool interlaced, int width, int height);
+
+// The bytes EncodeLZWData would write for LZW, counted and not kept. Where
+// they come to limit or more, the answer is some count of at least limit:
+// coding stops soon after passing it.
+std::size_t LZWDataSize(int bitsPerPixel, int colorCount, const std::uint8_t* pixels, bool interlaced, int width,
+                        int height, std::size_t limit = SIZE_MAX);
 
 }  // namespace animgraph

@@ -23,11 +23,17 @@ void TLZWEncoder::EmitClear() {
 void TLZWEncoder::EncodePixels() {
   constexpr int kCodes = 4096;
   FTable = std::make_unique<THashTable>();
-  FLastChild = std::make_unique<std::uint32_t[]>(kCodes);
-  EmitClear();
+  // Not value-initialized: it is filled with ones just below.
+  FLastChild = std::unique_ptr<std::uint32_t[]>(new std::uint32_t[kCodes]);
+  // The table is empty already, so the clear code goes out without a reset.
+  TGIFEncoder::EmitClear();
+  FNextCode = static_cast<std::int16_t>(FClearCode + 2);
+  FLastPair = std::unique_ptr<std::uint64_t[]>(new std::uint64_t[kCodes]);
   std::uint32_t* const slots = FTable->Slots();
   std::uint32_t* const lastChild = FLastChild.get();
+  std::uint64_t* const lastPair = FLastPair.get();
   std::memset(lastChild, 0xFF, kCodes * sizeof(std::uint32_t));
+  std::memset(lastPair, 0xFF, kCodes * sizeof(std::uint64_t));
   TGIFWriter& writer = *FWriter;
   const int colorCount = FColorCount;
   const int initialWidth = FInitialCodeWidth;
@@ -38,12 +44,16 @@ void TLZWEncoder::EncodePixels() {
   int width = FCodeWidth;
   int maxCode = FMaxCode;
   int nextCode = FNextCode;
+  const std::size_t byteLimit = FByteLimit;
+  std::size_t bytes = 0;  // written by the loop
+  bool stopped = false;
 
   auto putBits = [&](int code) {
     bucket = (static_cast<std::uint32_t>(code) << bitCount) | (bucket & ((std::uint32_t{1} << bitCount) - 1));
     bitCount += width;
     while (bitCount >= 8) {
       writer.PutByte(static_cast<std::uint8_t>(bucket));
+      ++bytes;
       bucket >>= 8;
       bitCount -= 8;
     }
@@ -61,6 +71,7 @@ void TLZWEncoder::EncodePixels() {
     maxCode = MaxCodeFor(width);
     FTable->Reset();
     std::memset(lastChild, 0xFF, kCodes * sizeof(std::uint32_t));
+    std::memset(lastPair, 0xFF, kCodes * sizeof(std::uint64_t));
     nextCode = firstFreeCode;
   };
 
@@ -76,7 +87,26 @@ void TLZWEncoder::EncodePixels() {
       const std::uint32_t pixelBits = static_cast<std::uint32_t>(c) << 12;
       const std::uint32_t memo = lastChild[prefix];
       if ((memo & ~0xFFFu) == pixelBits) {
-        prefix = static_cast<int>(memo & 0xFFF);
+        // Two pixels a step where this string went on so before: half the
+        // loads waited for in a flat picture. Its pixels were checked when
+        // it was stored, so the second one needs no check of its own.
+        const bool second = p + 1 != end;
+        const std::uint32_t pairKey = second ? static_cast<std::uint32_t>(c) << 8 | p[1] : 0x10000u;
+        const std::uint64_t pair = lastPair[prefix];
+        if ((pair >> 24) == pairKey) {
+          prefix = static_cast<int>(pair & 0xFFF);
+          ++p;
+          continue;
+        }
+        const int child = static_cast<int>(memo & 0xFFF);
+        const std::uint32_t next = lastChild[child];
+        if (second && (next >> 12) == p[1]) {
+          lastPair[prefix] = std::uint64_t{pairKey} << 24 | static_cast<std::uint64_t>(child) << 12 | (next & 0xFFF);
+          prefix = static_cast<int>(next & 0xFFF);
+          ++p;
+          continue;
+        }
+        prefix = child;
         continue;
       }
       const std::uint32_t key = (static_cast<std::uint32_t>(prefix) << 8) | static_cast<std::uint32_t>(c);
@@ -97,8 +127,13 @@ void TLZWEncoder::EncodePixels() {
         ++nextCode;
       }
       prefix = c;
+      // Asked once per code, not per pixel: the count moves only as codes go out.
+      if (bytes >= byteLimit) {
+        stopped = true;
+        end = p + 1;
+      }
     }
-    if (!FInterlaced || !NextRow()) break;
+    if (stopped || !FInterlaced || !NextRow()) break;
     p = FPixelPos;
     end = p + FRowLeft;
   }
@@ -114,6 +149,7 @@ void TLZWEncoder::EncodePixels() {
   FJustCleared = false;
   FTable.reset();
   FLastChild.reset();
+  FLastPair.reset();
 }
 
 }  // namespace animgraph

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -15,6 +16,11 @@ class TLZWEncoder : public TGIFEncoder {
  public:
   const char* ClassName() const override { return "TLZWEncoder"; }
 
+  // Coding stops once the codes fill limit bytes: the stream is then cut
+  // short, ended as usual, and good only for telling that the whole would
+  // have come to more than limit bytes.
+  void StopAtBytes(std::size_t limit) { FByteLimit = limit; }
+
  protected:
   void PutCode(int code) override;
   void EmitClear() override;
@@ -23,6 +29,7 @@ class TLZWEncoder : public TGIFEncoder {
  private:
   static constexpr int kLastCode = 4095;  // never assigned; reaching it clears the table
 
+  std::size_t FByteLimit = SIZE_MAX;
   std::int16_t FPrefix = 0;
   std::int16_t FNextCode = 0;
   std::unique_ptr<THashTable> FTable;  // lives for one EncodePixels
@@ -33,6 +40,10 @@ class TLZWEncoder : public TGIFEncoder {
   // and a probe. It only repeats what the table holds, so the codes are the
   // table's.
   std::unique_ptr<std::uint32_t[]> FLastChild;  // lives for one EncodePixels
+  // Per code, the string two pixels on that two last children led to
+  // ((pixel1 << 8 | pixel2) << 24 | child << 12 | grandchild; all ones when
+  // none): what the table holds too, so the codes stay the table's.
+  std::unique_ptr<std::uint64_t[]> FLastPair;  // lives for one EncodePixels
 };
 
 }  // namespace animgraph

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -244,6 +245,98 @@ TEST(Optimize, DiffUsesAnUnusedTransparentIndexOfAFullTableBeforeDropClearsIt) {
   ASSERT_TRUE(second.HasTransparency());
   EXPECT_THAT(PixelsOf(second), Each(255));
   EXPECT_FALSE(image.Frames().FrameAt(0)->HasTransparency()) << "frame 0 uses no transparent pixel";
+}
+
+// The masking loop takes one of three ways by how the two frames' tables
+// lie (one table of distinct colors, local tables each color once, tables
+// with a color twice); each must mask exactly the pixels whose color
+// repeats the one below, over rows whose lengths are not whole words.
+TEST(Optimize, DiffMasksTheSameColorsWhateverTheTablesLookLike) {
+  using Entries = std::vector<TGIFColor>;
+  const Entries base = {{255, 255, 255}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+  struct Row {
+    const char* Why;
+    Entries Local0, Local1;  // empty: the global table
+    int PreviousTransparent;  // -1: none
+  };
+  const std::vector<Row> rows = {
+      {"one table", {}, {}, -1},
+      {"one table, the one below transparent", {}, {}, 2},
+      {"one table with a color twice", {}, {}, -1},
+      {"local tables, each color once", base, {{0, 0, 255}, {0, 255, 0}, {255, 255, 255}, {255, 0, 0}}, -1},
+      {"local tables, the one below transparent", base, {{0, 0, 255}, {0, 255, 0}, {255, 255, 255}, {255, 0, 0}}, 1},
+      {"local tables, a color twice", base, {{0, 0, 255}, {0, 0, 255}, {255, 255, 255}, {255, 0, 0}}, -1},
+      {"local tables of other colors", base, {{9, 9, 9}, {8, 8, 8}, {7, 7, 7}, {6, 6, 6}}, -1},
+  };
+  constexpr int kWidth = 37, kHeight = 3;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Why);
+    // Frame 1 repeats frame 0 in runs and differs between them.
+    std::vector<int> below(kWidth * kHeight), above(kWidth * kHeight);
+    for (int i = 0; i < kWidth * kHeight; ++i) {
+      below[i] = (i * 7 / 5) % 4;
+      above[i] = i % 9 < 5 ? below[i] : (below[i] + i) % 4;
+    }
+    TAnimgraph image;
+    LoadInto(image, MakeAnimation(kWidth, kHeight,
+                                  {{0, 0, kWidth, kHeight, below, 1, 5, row.PreviousTransparent},
+                                   {0, 0, kWidth, kHeight, above, 1, 5}}));
+    // Index 5 lies past both tables: the same stray index in one table is
+    // the same pixel, in two tables it is no color.
+    for (int i : {40, 41, 75}) {
+      below[i] = 5;
+      image.Frames().FrameAt(0)->Pixels()[i] = 5;
+    }
+    for (int i : {40, 58, 75}) {
+      above[i] = 5;
+      image.Frames().FrameAt(1)->Pixels()[i] = 5;
+    }
+    if (std::string(row.Why) == "one table with a color twice") {
+      image.GlobalColors().Entry(3) = image.GlobalColors().Entry(0);  // blue becomes a second white
+      image.GlobalColors().ColorsChanged();
+    }
+    TGIFSubImage& first = *image.Frames().FrameAt(0);
+    TGIFSubImage& second = *image.Frames().FrameAt(1);
+    for (const TGIFColor& c : row.Local0) first.LocalColors().AppendColor(TGIFColorMap::TripleToColor(c));
+    for (const TGIFColor& c : row.Local1) second.LocalColors().AppendColor(TGIFColorMap::TripleToColor(c));
+    const TGIFColorMap& belowColors = first.EffectiveColors();
+    const TGIFColorMap& aboveColors = second.EffectiveColors();
+    const bool oneTable = &belowColors == &aboveColors;
+    std::vector<bool> expected(above.size());
+    for (std::size_t i = 0; i < above.size(); ++i) {
+      const int f = above[i], p = below[i];
+      const bool inTables = f < aboveColors.Count() && p < belowColors.Count();
+      expected[i] = p != row.PreviousTransparent &&
+                    ((oneTable && f == p) || (inTables && aboveColors.Entry(f) == belowColors.Entry(p)));
+    }
+
+    second.MaskUnchangedPixels(&first);
+
+    // Nothing repeats: the frame takes no transparent index.
+    const bool any = std::find(expected.begin(), expected.end(), true) != expected.end();
+    ASSERT_EQ(second.HasTransparency(), any);
+    const int t = any ? second.ControlExt()->TransparentIndex() : -1;
+    for (std::size_t i = 0; i < above.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(second.Pixels()[i], expected[i] ? t : above[i]);
+    }
+  }
+}
+
+// Content bounds are scanned many pixels at a time: content in the first
+// or last pixel of a row, or just either side of a word, must still count.
+TEST(Optimize, ContentBoundsFindASinglePixelAnywhere) {
+  for (int width : {1, 7, 8, 9, 31, 32, 33, 41, 70}) {
+    for (int x : {0, 7, 8, 31, 32, 40, width - 1}) {
+      if (x >= width) continue;
+      SCOPED_TRACE(std::to_string(width) + " wide, content at " + std::to_string(x));
+      std::vector<int> pixels(static_cast<std::size_t>(width) * 3, B);
+      pixels[static_cast<std::size_t>(width) + x] = R;
+      TAnimgraph image;
+      LoadInto(image, MakeAnimation(width, 3, {{0, 0, width, 3, pixels, 1, 5, B}}));
+      EXPECT_EQ(image.Frames().FrameAt(0)->ContentBounds(), (TRect{x, 1, x + 1, 2}));
+    }
+  }
 }
 
 TEST(Optimize, TransparentIndexOfAnotherFrameIsReusedOnlyWhenUnused) {

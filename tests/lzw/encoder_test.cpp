@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -182,6 +185,48 @@ TEST(EncodeLZWData, CodesAreGreedyLongestMatches) {
 
 // The writer cuts 255-byte blocks as soon as they are full and never writes
 // an empty block; the target sees one write per block.
+// Sizing codes the pixels as writing does and keeps only the count; with a
+// limit it may stop early, and only once the whole would pass the limit.
+TEST(LZWDataSize, CountsWhatTheEncoderWritesAndStopsOnlyPastTheLimit) {
+  struct TCase {
+    const char* name;
+    int bits, width, height;
+    bool interlaced;
+    std::function<std::uint8_t(int)> pixel;
+  };
+  const TCase cases[] = {
+      {"one pixel", 8, 1, 1, false, [](int) { return std::uint8_t{7}; }},
+      {"flat", 8, 200, 200, false, [](int) { return std::uint8_t{3}; }},
+      {"stripes of four colors", 2, 97, 61, false, [](int i) { return static_cast<std::uint8_t>(i / 5 % 4); }},
+      // Enough strings to fill the table and clear it several times.
+      {"noise", 8, 300, 300, false, [](int i) { return static_cast<std::uint8_t>((i * 2654435761u) >> 24); }},
+      {"interlaced noise", 8, 150, 90, true, [](int i) { return static_cast<std::uint8_t>((i * 40503u) >> 8); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes pixels(static_cast<std::size_t>(c.width) * c.height);
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = c.pixel(static_cast<int>(i));
+    TMemoryStream written;
+    EncodeLZWData(written, enLZW, c.bits, 1 << c.bits, pixels.data(), c.interlaced, c.width, c.height);
+    const std::size_t whole = written.Bytes().size();
+    EXPECT_EQ(LZWDataSize(c.bits, 1 << c.bits, pixels.data(), c.interlaced, c.width, c.height), whole);
+    for (std::size_t limit : {std::size_t{1}, whole / 3, whole - 1, whole, whole + 1}) {
+      SCOPED_TRACE(limit);
+      const std::size_t size = LZWDataSize(c.bits, 1 << c.bits, pixels.data(), c.interlaced, c.width, c.height, limit);
+      if (whole < limit) {
+        EXPECT_EQ(size, whole);
+      } else {
+        EXPECT_GE(size, limit);
+      }
+    }
+  }
+  // It does stop: a third of a large noisy frame is far from the whole.
+  Bytes noise(300 * 300);
+  for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 24);
+  const std::size_t whole = LZWDataSize(8, 256, noise.data(), false, 300, 300);
+  EXPECT_LT(LZWDataSize(8, 256, noise.data(), false, 300, 300, whole / 3), whole / 2);
+}
+
 TEST(TGIFWriter, SubBlockGrouping) {
   const std::vector<std::pair<std::size_t, std::vector<std::size_t>>> cases = {
       {1, {2}}, {254, {255}}, {255, {256}}, {256, {256, 2}}, {510, {256, 256}}, {511, {256, 256, 2}}};
