@@ -21,24 +21,40 @@ using TColorLookup = std::uint32_t[256];  // index -> blue | green << 8 | red <<
 // black, as the 8-bit bitmap's color table would hold them.
 template <typename TGet>
 void FillLookup(std::size_t count, TGet rgb, TColorLookup lut) {
-  std::fill(lut, lut + 256, 0u);
   count = std::min<std::size_t>(count, 256);
   for (std::size_t i = 0; i < count; ++i) {
     const auto [red, green, blue] = rgb(i);
     lut[i] = blue | static_cast<std::uint32_t>(green) << 8 | static_cast<std::uint32_t>(red) << 16;
   }
+  std::fill(lut + count, lut + 256, 0u);
 }
 
 struct TRGB {
   std::uint8_t Red, Green, Blue;
 };
 
-void LookupFromPalette(const TPalette* palette, TColorLookup lut) {
-  const int count = palette != nullptr ? std::max(palette->EntryCount(), 0) : 0;
+// Most frames of an animation share the image palette: its lookup is kept,
+// keyed by the palette's entries themselves (comparing them costs less than
+// converting them, and no address or version can go stale).
+struct TPaletteLookup {
+  int Count = -1;
+  TPaletteEntry Entries[kMaxPaletteEntries];
+  TColorLookup Lut;
+};
+
+const std::uint32_t* LookupFromPalette(const TPalette* palette) {
+  const int count = palette != nullptr ? std::min(std::max(palette->EntryCount(), 0), kMaxPaletteEntries) : 0;
+  thread_local TPaletteLookup kept;
+  const std::size_t bytes = sizeof(TPaletteEntry) * static_cast<std::size_t>(count);
+  if (count == kept.Count && (count == 0 || std::memcmp(kept.Entries, palette->Entries().data(), bytes) == 0))
+    return kept.Lut;
+  if (count > 0) std::memcpy(kept.Entries, palette->Entries().data(), bytes);
+  kept.Count = count;
   FillLookup(static_cast<std::size_t>(count), [palette](std::size_t i) {
     const TPaletteEntry& e = palette->Entries()[i];
     return TRGB{e.peRed, e.peGreen, e.peBlue};
-  }, lut);
+  }, kept.Lut);
+  return kept.Lut;
 }
 
 void LookupFromTable(const std::vector<TRGBQuad>& table, TColorLookup lut) {
@@ -61,24 +77,52 @@ inline void Store3(std::uint8_t* p, std::uint32_t bgr) {
   p[2] = static_cast<std::uint8_t>(bgr >> 16);
 }
 
+inline void Store8(std::uint8_t* p, std::uint64_t v) { std::memcpy(p, &v, sizeof v); }
+
+// Eight opaque 24-bit pixels from eight indices (little-endian, the first
+// in the low byte) as three whole 8-byte stores.
+inline void DrawEight3(std::uint64_t indices, std::uint8_t* out, const std::uint32_t* lut) {
+  auto at = [&](int k) -> std::uint64_t { return lut[(indices >> (8 * k)) & 0xFF]; };
+  const std::uint64_t p0 = at(0), p1 = at(1), p2 = at(2), p3 = at(3);
+  const std::uint64_t p4 = at(4), p5 = at(5), p6 = at(6), p7 = at(7);
+  Store8(out, p0 | p1 << 24 | p2 << 48);
+  Store8(out + 8, p2 >> 16 | p3 << 8 | p4 << 32 | p5 << 56);
+  Store8(out + 16, p5 >> 8 | p6 << 16 | p7 << 40);
+}
+
+// One opaque 32-bit pixel; its fourth byte stays as it was.
+inline void Store4Keep(std::uint8_t* p, std::uint32_t bgr) {
+  std::uint32_t old;
+  std::memcpy(&old, p, sizeof old);
+  old = (old & 0xFF000000u) | bgr;
+  std::memcpy(p, &old, sizeof old);
+}
+
 // n opaque pixels, kBytes a target pixel. The fourth byte of a 32-bit
 // pixel stays as it was.
 template <int kBytes>
-inline void DrawOpaque(const std::uint8_t* source, std::uint8_t* out, int n, const TColorLookup lut) {
+inline void DrawOpaque(const std::uint8_t* source, std::uint8_t* out, int n, const std::uint32_t* lut) {
   if (kBytes == 3) {
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+      std::uint64_t indices;
+      std::memcpy(&indices, source + i, sizeof indices);
+      DrawEight3(indices, out + 3 * i, lut);
+    }
+    if (i == n) return;
     // Whole 4-byte stores into 24-bit pixels, each overwriting the next
     // pixel's first byte before that pixel is written; the last pixel gets
     // an exact store.
-    for (int i = 0; i + 1 < n; ++i) std::memcpy(out + 3 * i, &lut[source[i]], 4);
+    for (; i + 1 < n; ++i) std::memcpy(out + 3 * i, &lut[source[i]], 4);
     Store3(out + 3 * (n - 1), lut[source[n - 1]]);
   } else {
-    for (int i = 0; i < n; ++i) Store3(out + kBytes * i, lut[source[i]]);
+    for (int i = 0; i < n; ++i) Store4Keep(out + 4 * i, lut[source[i]]);
   }
 }
 
 // One row of n pixels; `skip` is the transparent index, or -1.
 template <int kBytes>
-void DrawRow(const std::uint8_t* source, std::uint8_t* out, int n, const TColorLookup lut, int skip) {
+void DrawRow(const std::uint8_t* source, std::uint8_t* out, int n, const std::uint32_t* lut, int skip) {
   if (skip < 0) {
     DrawOpaque<kBytes>(source, out, n, lut);
     return;
@@ -95,7 +139,10 @@ void DrawRow(const std::uint8_t* source, std::uint8_t* out, int n, const TColorL
     if (group == skipBytes) continue;
     const std::uint64_t x = group ^ skipBytes;  // a zero byte where the index is transparent
     if (((x - kOnes) & ~x & (kOnes << 7)) == 0) {
-      DrawOpaque<kBytes>(source + i, out + kBytes * i, 8, lut);
+      if (kBytes == 3)
+        DrawEight3(group, out + 3 * i, lut);
+      else
+        DrawOpaque<kBytes>(source + i, out + kBytes * i, 8, lut);
       continue;
     }
     for (int k = i; k < i + 8; ++k)
@@ -114,7 +161,8 @@ bool TGIFSubImage::DrawUnscaled(TCanvas& canvas, const TRect& place, bool transp
   TPixelMap* target = dc != nullptr ? dc->Bitmap() : nullptr;
   if (target == nullptr || (target->BitsPerPixel() != 24 && target->BitsPerPixel() != 32)) return false;
 
-  TColorLookup lut;
+  TColorLookup scratch;
+  const std::uint32_t* lut = scratch;
   int skip = -1;
   bool haveColors = false;
   {
@@ -127,12 +175,12 @@ bool TGIFSubImage::DrawUnscaled(TCanvas& canvas, const TRect& place, bool transp
       if (cached == nullptr || cached->BitsPerPixel() != 8 || cached->Width() != Width() ||
           cached->Height() != Height() || FCachedBitmap->GetTransparent())
         return false;
-      LookupFromTable(cached->ColorTable, lut);
+      LookupFromTable(cached->ColorTable, scratch);
       haveColors = true;
     } else if (FPaletteHandle == nullptr && FLocalColors.Count() > 0) {
       // A frame drawn once (the common case when playing) need not build
       // a palette just to read its colors back.
-      LookupFromColorMap(FLocalColors, lut);
+      LookupFromColorMap(FLocalColors, scratch);
       haveColors = true;
     }
     // The mask marks the transparent index once built, or when the next
@@ -140,7 +188,7 @@ bool TGIFSubImage::DrawUnscaled(TCanvas& canvas, const TRect& place, bool transp
     if (transparent && FHasTransparency && FControlExt != nullptr && (FMaskStale || FMaskBitmap != nullptr))
       skip = FControlExt->TransparentIndex();
   }
-  if (!haveColors) LookupFromPalette(FramePalette(), lut);
+  if (!haveColors) lut = LookupFromPalette(FramePalette());
 
   const TRect clip = dc->ClipBox();
   const int left = std::max({place.Left, clip.Left, 0});
@@ -150,10 +198,11 @@ bool TGIFSubImage::DrawUnscaled(TCanvas& canvas, const TRect& place, bool transp
   if (left < right && top < bottom) {
     const int bytes = target->BitsPerPixel() / 8;
     const int n = right - left;
-    for (int y = top; y < bottom; ++y) {
-      const std::uint8_t* source =
-          FPixels.get() + static_cast<std::size_t>(y - place.Top) * Width() + (left - place.Left);
-      std::uint8_t* out = target->Row(y) + static_cast<std::size_t>(bytes) * left;
+    const std::size_t stride = static_cast<std::size_t>(target->Stride());
+    const std::uint8_t* source =
+        FPixels.get() + static_cast<std::size_t>(top - place.Top) * Width() + (left - place.Left);
+    std::uint8_t* out = target->Row(top) + static_cast<std::size_t>(bytes) * left;
+    for (int y = top; y < bottom; ++y, source += Width(), out += stride) {
       if (bytes == 3)
         DrawRow<3>(source, out, n, lut, skip);
       else
