@@ -216,8 +216,10 @@ TRect TGIFSubImage::PlaceInRect(const TRect& dest) const {
   const int h = FOwnerImage != nullptr ? FOwnerImage->GetHeight() : 0;
   const int rw = dest.Width();
   const int rh = dest.Height();
-  return TRect{dest.Left + MulDiv(Left(), rw, w), dest.Top + MulDiv(Top(), rh, h),
-               dest.Left + MulDiv(Left() + Width(), rw, w), dest.Top + MulDiv(Top() + Height(), rh, h)};
+  // Unscaled, the usual case, MulDiv answers v itself: spare its divisions.
+  auto scale = [](int v, int to, int from) { return to == from && from != 0 ? v : MulDiv(v, to, from); };
+  return TRect{dest.Left + scale(Left(), rw, w), dest.Top + scale(Top(), rh, h),
+               dest.Left + scale(Left() + Width(), rw, w), dest.Top + scale(Top() + Height(), rh, h)};
 }
 
 void TGIFSubImage::DrawFrame(TCanvas& canvas, const TRect& rect, bool transparent, bool tile) {

@@ -36,9 +36,10 @@ struct TRGB {
 // Most frames of an animation share the image palette: its lookup is kept,
 // keyed by the palette's entries themselves (comparing them costs less than
 // converting them, and no address or version can go stale).
+// Plain bytes, so that the per-thread copy needs no initialization check.
 struct TPaletteLookup {
-  int Count = -1;
-  TPaletteEntry Entries[kMaxPaletteEntries];
+  int CountPlusOne;  // 0: nothing kept yet
+  std::uint8_t Entries[sizeof(TPaletteEntry) * kMaxPaletteEntries];
   TColorLookup Lut;
 };
 
@@ -46,10 +47,11 @@ const std::uint32_t* LookupFromPalette(const TPalette* palette) {
   const int count = palette != nullptr ? std::min(std::max(palette->EntryCount(), 0), kMaxPaletteEntries) : 0;
   thread_local TPaletteLookup kept;
   const std::size_t bytes = sizeof(TPaletteEntry) * static_cast<std::size_t>(count);
-  if (count == kept.Count && (count == 0 || std::memcmp(kept.Entries, palette->Entries().data(), bytes) == 0))
+  if (count + 1 == kept.CountPlusOne &&
+      (count == 0 || std::memcmp(kept.Entries, palette->Entries().data(), bytes) == 0))
     return kept.Lut;
   if (count > 0) std::memcpy(kept.Entries, palette->Entries().data(), bytes);
-  kept.Count = count;
+  kept.CountPlusOne = count + 1;
   FillLookup(static_cast<std::size_t>(count), [palette](std::size_t i) {
     const TPaletteEntry& e = palette->Entries()[i];
     return TRGB{e.peRed, e.peGreen, e.peBlue};
@@ -110,6 +112,14 @@ inline void DrawOpaque(const std::uint8_t* source, std::uint8_t* out, int n, con
       DrawEight3(indices, out + 3 * i, lut);
     }
     if (i == n) return;
+    if (n >= 8) {
+      // The last eight again, overlapping pixels already drawn with the
+      // same colors.
+      std::uint64_t indices;
+      std::memcpy(&indices, source + n - 8, sizeof indices);
+      DrawEight3(indices, out + 3 * (n - 8), lut);
+      return;
+    }
     // Whole 4-byte stores into 24-bit pixels, each overwriting the next
     // pixel's first byte before that pixel is written; the last pixel gets
     // an exact store.
@@ -132,24 +142,33 @@ void DrawRow(const std::uint8_t* source, std::uint8_t* out, int n, const std::ui
   // is drawn pixel by pixel.
   constexpr std::uint64_t kOnes = 0x0101010101010101u;
   const std::uint64_t skipBytes = kOnes * static_cast<std::uint8_t>(skip);
-  int i = 0;
-  for (; i + 8 <= n; i += 8) {
-    std::uint64_t group;
-    std::memcpy(&group, source + i, sizeof group);
-    if (group == skipBytes) continue;
-    const std::uint64_t x = group ^ skipBytes;  // a zero byte where the index is transparent
-    if (((x - kOnes) & ~x & (kOnes << 7)) == 0) {
-      if (kBytes == 3)
-        DrawEight3(group, out + 3 * i, lut);
-      else
-        DrawOpaque<kBytes>(source + i, out + kBytes * i, 8, lut);
-      continue;
-    }
-    for (int k = i; k < i + 8; ++k)
+  // Draws the eight pixels from `at` unless all are transparent; answers
+  // false when some but not all are.
+  auto group = [&](int at) {
+    std::uint64_t indices;
+    std::memcpy(&indices, source + at, sizeof indices);
+    if (indices == skipBytes) return true;
+    const std::uint64_t x = indices ^ skipBytes;  // a zero byte where the index is transparent
+    if (((x - kOnes) & ~x & (kOnes << 7)) != 0) return false;
+    if (kBytes == 3)
+      DrawEight3(indices, out + 3 * at, lut);
+    else
+      DrawOpaque<kBytes>(source + at, out + kBytes * at, 8, lut);
+    return true;
+  };
+  auto pixels = [&](int from, int to) {
+    for (int k = from; k < to; ++k)
       if (source[k] != skip) Store3(out + kBytes * k, lut[source[k]]);
+  };
+  int i = 0;
+  bool lastAlike = false;  // the last group of eight was all opaque or all transparent
+  for (; i + 8 <= n; i += 8) {
+    lastAlike = group(i);
+    if (!lastAlike) pixels(i, i + 8);
   }
-  for (; i < n; ++i)
-    if (source[i] != skip) Store3(out + kBytes * i, lut[source[i]]);
+  // The tail as the last eight again behind a group of alike pixels, where
+  // those eight are alike too: pixels drawn twice get the same colors.
+  if (i < n && !(lastAlike && group(n - 8))) pixels(i, n);
 }
 
 }  // namespace

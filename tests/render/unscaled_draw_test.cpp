@@ -137,21 +137,22 @@ TEST(UnscaledDraw, WideTransparentRowsGiveTheBytesOfTheGeneralPath) {
   }
 }
 
-// Rows of 1 to 19 pixels of 16 colors, every pixel its own neighbours'
-// opposite: the eight-pixel stores must put each color in its place and end
-// exactly at the row's end, opaque and around a transparent index alike.
+// Rows of 1 to 19 pixels of 16 colors, no two neighbours alike: the
+// eight-pixel stores must put each color in its place and end exactly at
+// the row's end, opaque and around a transparent index (in the first, the
+// middle and the last group of a row) alike.
 TEST(UnscaledDraw, RowsOfManyColorsGiveTheBytesOfTheGeneralPath) {
   constexpr int kColors = 16;
   Bytes table;
   for (int i = 0; i < kColors; ++i) table.insert(table.end(), {std::uint8_t(16 * i + 1), std::uint8_t(255 - 9 * i), std::uint8_t(7 * i * i)});
   auto makeGif = [&](int width, bool transparent) {
     Bytes pixels;
-    for (int y = 0; y < 2; ++y)
+    for (int y = 0; y < 3; ++y)
       for (int x = 0; x < width; ++x) pixels.push_back(static_cast<std::uint8_t>((5 * x + 3 * y) % kColors));
     GifBytes gif;
-    gif.Header(width + 2, 3, 0x83).Raw(table);
-    gif.Control(transparent ? 1 << 2 | 1 : 1 << 2, 0, transparent ? 6 : 0).Descriptor(1, 1, width, 2, 0);
-    return gif.ImageData(4, pixels, width, 2).Trailer().Get();
+    gif.Header(width + 2, 4, 0x83).Raw(table);
+    gif.Control(transparent ? 1 << 2 | 1 : 1 << 2, 0, transparent ? 6 : 0).Descriptor(1, 1, width, 3, 0);
+    return gif.ImageData(4, pixels, width, 3).Trailer().Get();
   };
   for (const TPixelFormat format : {pf24bit, pf32bit}) {
     for (const bool transparent : {false, true}) {
@@ -164,12 +165,12 @@ TEST(UnscaledDraw, RowsOfManyColorsGiveTheBytesOfTheGeneralPath) {
           TAnimgraph image;
           LoadInto(image, gif);
           TGIFSubImage& frame = *image.Frames().FrameAt(0);
-          auto target = FilledBitmap(width + 2, 3, 0x336699);
+          auto target = FilledBitmap(width + 2, 4, 0x336699);
           target->SetPixelFormat(format);
           if (format == pf32bit)
-            for (int y = 0; y < 3; ++y)
+            for (int y = 0; y < 4; ++y)
               for (int x = 0; x < width + 2; ++x) target->ScanLine(y)[4 * x + 3] = static_cast<std::uint8_t>(31 * x + y);
-          const TRect whole{0, 0, width + 2, 3};
+          const TRect whole{0, 0, width + 2, 4};
           if (general)
             frame.StretchFrame(target->Canvas(), frame.PlaceInRect(whole), transparent, false);
           else
