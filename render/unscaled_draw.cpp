@@ -33,36 +33,44 @@ struct TRGB {
   std::uint8_t Red, Green, Blue;
 };
 
-// Most frames of an animation share the image palette: its lookup is kept,
-// keyed by the palette's entries themselves (comparing them costs less than
-// converting them, and no address or version can go stale).
+// Most frames of an animation share one table of colors (the image
+// palette, or the color table of the bitmaps built from it): its lookup is
+// kept per thread, keyed by the entries themselves (comparing them costs
+// less than converting them, and no address or version can go stale).
 // Plain bytes, so that the per-thread copy needs no initialization check.
-struct TPaletteLookup {
+struct TKeptLookup {
   int CountPlusOne;  // 0: nothing kept yet
-  std::uint8_t Entries[sizeof(TPaletteEntry) * kMaxPaletteEntries];
+  std::uint8_t Entries[4 * 256];
   TColorLookup Lut;
 };
 
-const std::uint32_t* LookupFromPalette(const TPalette* palette) {
-  const int count = palette != nullptr ? std::min(std::max(palette->EntryCount(), 0), kMaxPaletteEntries) : 0;
-  thread_local TPaletteLookup kept;
-  const std::size_t bytes = sizeof(TPaletteEntry) * static_cast<std::size_t>(count);
-  if (count + 1 == kept.CountPlusOne &&
-      (count == 0 || std::memcmp(kept.Entries, palette->Entries().data(), bytes) == 0))
+// `entries` are 4-byte entries whose colors `rgb(i)` reads.
+template <typename TEntry, typename TGet>
+const std::uint32_t* KeptLookup(TKeptLookup& kept, const TEntry* entries, int count, TGet rgb) {
+  static_assert(sizeof(TEntry) == 4, "entries are compared as 4 bytes each");
+  count = std::min(std::max(count, 0), 256);
+  const std::size_t bytes = sizeof(TEntry) * static_cast<std::size_t>(count);
+  if (count + 1 == kept.CountPlusOne && (count == 0 || std::memcmp(kept.Entries, entries, bytes) == 0))
     return kept.Lut;
-  if (count > 0) std::memcpy(kept.Entries, palette->Entries().data(), bytes);
+  if (count > 0) std::memcpy(kept.Entries, entries, bytes);
   kept.CountPlusOne = count + 1;
-  FillLookup(static_cast<std::size_t>(count), [palette](std::size_t i) {
-    const TPaletteEntry& e = palette->Entries()[i];
-    return TRGB{e.peRed, e.peGreen, e.peBlue};
-  }, kept.Lut);
+  FillLookup(static_cast<std::size_t>(count), rgb, kept.Lut);
   return kept.Lut;
 }
 
-void LookupFromTable(const std::vector<TRGBQuad>& table, TColorLookup lut) {
-  FillLookup(table.size(), [&table](std::size_t i) {
-    return TRGB{table[i].rgbRed, table[i].rgbGreen, table[i].rgbBlue};
-  }, lut);
+const std::uint32_t* LookupFromPalette(const TPalette* palette) {
+  thread_local TKeptLookup kept;
+  static const TPaletteEntry kNone{};  // no palette: every index black
+  const TPaletteEntry* e = palette != nullptr ? palette->Entries().data() : &kNone;
+  const int count = palette != nullptr ? palette->EntryCount() : 0;
+  return KeptLookup(kept, e, count, [e](std::size_t i) { return TRGB{e[i].peRed, e[i].peGreen, e[i].peBlue}; });
+}
+
+const std::uint32_t* LookupFromTable(const std::vector<TRGBQuad>& table) {
+  thread_local TKeptLookup kept;
+  const TRGBQuad* q = table.data();
+  return KeptLookup(kept, q, static_cast<int>(std::min<std::size_t>(table.size(), 256)),
+                    [q](std::size_t i) { return TRGB{q[i].rgbRed, q[i].rgbGreen, q[i].rgbBlue}; });
 }
 
 // The colors the frame's own table gives its palette, without building it.
@@ -194,7 +202,7 @@ bool TGIFSubImage::DrawUnscaled(TCanvas& canvas, const TRect& place, bool transp
       if (cached == nullptr || cached->BitsPerPixel() != 8 || cached->Width() != Width() ||
           cached->Height() != Height() || FCachedBitmap->GetTransparent())
         return false;
-      LookupFromTable(cached->ColorTable, scratch);
+      lut = LookupFromTable(cached->ColorTable);
       haveColors = true;
     } else if (FPaletteHandle == nullptr && FLocalColors.Count() > 0) {
       // A frame drawn once (the common case when playing) need not build

@@ -183,9 +183,10 @@ TEST(UnscaledDraw, RowsOfManyColorsGiveTheBytesOfTheGeneralPath) {
   }
 }
 
-// The image palette's colors are looked up once for many frames; another
-// image's palette of as many entries, or the same one changed, must not be
-// drawn with the colors looked up before.
+// The colors of the image palette (or of a built bitmap's table) are
+// looked up once for many frames; another image's table of as many
+// entries, or the same one changed, must not be drawn with the colors
+// looked up before.
 TEST(UnscaledDraw, ColorsFollowThePaletteOfEachImage) {
   const Bytes first = MakeAnimation(2, 1, {{0, 0, 2, 1, {R, G}}});
   Bytes second = first;
@@ -196,6 +197,13 @@ TEST(UnscaledDraw, ColorsFollowThePaletteOfEachImage) {
   LoadInto(a, first);
   LoadInto(b, second);
   auto target = FilledBitmap(2, 1, kWhite);
+  a.Frames().FrameAt(0)->DrawFrame(target->Canvas(), TRect{0, 0, 2, 1}, true, false);
+  EXPECT_EQ(Colors(*target), (std::vector<TColor>{kRed, kGreen}));
+  b.Frames().FrameAt(0)->DrawFrame(target->Canvas(), TRect{0, 0, 2, 1}, true, false);
+  EXPECT_EQ(Colors(*target), (std::vector<TColor>{0x000080, kGreen}));
+  // Built bitmaps have the say, each with its own color table.
+  ASSERT_NE(a.Frames().FrameAt(0)->RenderFrame(), nullptr);
+  ASSERT_NE(b.Frames().FrameAt(0)->RenderFrame(), nullptr);
   a.Frames().FrameAt(0)->DrawFrame(target->Canvas(), TRect{0, 0, 2, 1}, true, false);
   EXPECT_EQ(Colors(*target), (std::vector<TColor>{kRed, kGreen}));
   b.Frames().FrameAt(0)->DrawFrame(target->Canvas(), TRect{0, 0, 2, 1}, true, false);
