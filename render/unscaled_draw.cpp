@@ -87,19 +87,6 @@ inline void Store3(std::uint8_t* p, std::uint32_t bgr) {
   p[2] = static_cast<std::uint8_t>(bgr >> 16);
 }
 
-inline void Store8(std::uint8_t* p, std::uint64_t v) { std::memcpy(p, &v, sizeof v); }
-
-// Eight opaque 24-bit pixels from eight indices (little-endian, the first
-// in the low byte) as three whole 8-byte stores.
-inline void DrawEight3(std::uint64_t indices, std::uint8_t* out, const std::uint32_t* lut) {
-  auto at = [&](int k) -> std::uint64_t { return lut[(indices >> (8 * k)) & 0xFF]; };
-  const std::uint64_t p0 = at(0), p1 = at(1), p2 = at(2), p3 = at(3);
-  const std::uint64_t p4 = at(4), p5 = at(5), p6 = at(6), p7 = at(7);
-  Store8(out, p0 | p1 << 24 | p2 << 48);
-  Store8(out + 8, p2 >> 16 | p3 << 8 | p4 << 32 | p5 << 56);
-  Store8(out + 16, p5 >> 8 | p6 << 16 | p7 << 40);
-}
-
 // One opaque 32-bit pixel; its fourth byte stays as it was.
 inline void Store4Keep(std::uint8_t* p, std::uint32_t bgr) {
   std::uint32_t old;
@@ -108,29 +95,20 @@ inline void Store4Keep(std::uint8_t* p, std::uint32_t bgr) {
   std::memcpy(p, &old, sizeof old);
 }
 
-// n opaque pixels, kBytes a target pixel. The fourth byte of a 32-bit
-// pixel stays as it was.
+// n >= 1 opaque pixels, kBytes a target pixel, and nothing past them. The
+// fourth byte of a 32-bit pixel stays as it was.
 template <int kBytes>
 inline void DrawOpaque(const std::uint8_t* source, std::uint8_t* out, int n, const std::uint32_t* lut) {
   if (kBytes == 3) {
+    // Two 24-bit pixels an 8-byte store, its last two bytes over the next
+    // pixel, which is written after; then 4-byte stores likewise, and the
+    // last pixel exactly. (Fewer stores than a pixel each, fewer shifts
+    // than packing eight pixels into three stores.)
     int i = 0;
-    for (; i + 8 <= n; i += 8) {
-      std::uint64_t indices;
-      std::memcpy(&indices, source + i, sizeof indices);
-      DrawEight3(indices, out + 3 * i, lut);
+    for (; i + 2 < n; i += 2) {
+      const std::uint64_t pair = lut[source[i]] | static_cast<std::uint64_t>(lut[source[i + 1]]) << 24;
+      std::memcpy(out + 3 * i, &pair, sizeof pair);
     }
-    if (i == n) return;
-    if (n >= 8) {
-      // The last eight again, overlapping pixels already drawn with the
-      // same colors.
-      std::uint64_t indices;
-      std::memcpy(&indices, source + n - 8, sizeof indices);
-      DrawEight3(indices, out + 3 * (n - 8), lut);
-      return;
-    }
-    // Whole 4-byte stores into 24-bit pixels, each overwriting the next
-    // pixel's first byte before that pixel is written; the last pixel gets
-    // an exact store.
     for (; i + 1 < n; ++i) std::memcpy(out + 3 * i, &lut[source[i]], 4);
     Store3(out + 3 * (n - 1), lut[source[n - 1]]);
   } else {
@@ -146,37 +124,40 @@ void DrawRow(const std::uint8_t* source, std::uint8_t* out, int n, const std::ui
     return;
   }
   // Eight indices at a time: sprites are runs of opaque and of transparent
-  // pixels, and a run needs no test per pixel; only a group where both meet
-  // is drawn pixel by pixel.
+  // pixels. Groups all transparent are skipped, groups all opaque join into
+  // runs drawn as opaque rows, and only a group where both meet is drawn
+  // pixel by pixel.
   constexpr std::uint64_t kOnes = 0x0101010101010101u;
   const std::uint64_t skipBytes = kOnes * static_cast<std::uint8_t>(skip);
-  // Draws the eight pixels from `at` unless all are transparent; answers
-  // false when some but not all are.
-  auto group = [&](int at) {
+  enum TGroup { gTransparent, gOpaque, gMixed };
+  auto kind = [&](int at) {
     std::uint64_t indices;
     std::memcpy(&indices, source + at, sizeof indices);
-    if (indices == skipBytes) return true;
+    if (indices == skipBytes) return gTransparent;
     const std::uint64_t x = indices ^ skipBytes;  // a zero byte where the index is transparent
-    if (((x - kOnes) & ~x & (kOnes << 7)) != 0) return false;
-    if (kBytes == 3)
-      DrawEight3(indices, out + 3 * at, lut);
-    else
-      DrawOpaque<kBytes>(source + at, out + kBytes * at, 8, lut);
-    return true;
+    return ((x - kOnes) & ~x & (kOnes << 7)) != 0 ? gMixed : gOpaque;
   };
   auto pixels = [&](int from, int to) {
     for (int k = from; k < to; ++k)
       if (source[k] != skip) Store3(out + kBytes * k, lut[source[k]]);
   };
   int i = 0;
-  bool lastAlike = false;  // the last group of eight was all opaque or all transparent
-  for (; i + 8 <= n; i += 8) {
-    lastAlike = group(i);
-    if (!lastAlike) pixels(i, i + 8);
+  while (i + 8 <= n) {
+    const TGroup g = kind(i);
+    if (g != gOpaque) {
+      if (g == gMixed) pixels(i, i + 8);
+      i += 8;
+      continue;
+    }
+    int end = i + 8;
+    while (end + 8 <= n && kind(end) == gOpaque) end += 8;
+    // A run up to the last whole group takes the tail too when the last
+    // eight indices (the tail and opaque ones before it) are all opaque.
+    if (end < n && end + 8 > n && kind(n - 8) == gOpaque) end = n;
+    DrawOpaque<kBytes>(source + i, out + kBytes * i, end - i, lut);
+    i = end;
   }
-  // The tail as the last eight again behind a group of alike pixels, where
-  // those eight are alike too: pixels drawn twice get the same colors.
-  if (i < n && !(lastAlike && group(n - 8))) pixels(i, n);
+  pixels(i, n);
 }
 
 }  // namespace

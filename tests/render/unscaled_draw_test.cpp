@@ -201,16 +201,16 @@ TEST(UnscaledDraw, ColorsFollowThePaletteOfEachImage) {
   EXPECT_EQ(Colors(*target), (std::vector<TColor>{kRed, kGreen}));
   b.Frames().FrameAt(0)->DrawFrame(target->Canvas(), TRect{0, 0, 2, 1}, true, false);
   EXPECT_EQ(Colors(*target), (std::vector<TColor>{0x000080, kGreen}));
-  // Built bitmaps have the say, each with its own color table.
-  ASSERT_NE(a.Frames().FrameAt(0)->RenderFrame(), nullptr);
-  ASSERT_NE(b.Frames().FrameAt(0)->RenderFrame(), nullptr);
-  a.Frames().FrameAt(0)->DrawFrame(target->Canvas(), TRect{0, 0, 2, 1}, true, false);
-  EXPECT_EQ(Colors(*target), (std::vector<TColor>{kRed, kGreen}));
-  b.Frames().FrameAt(0)->DrawFrame(target->Canvas(), TRect{0, 0, 2, 1}, true, false);
-  EXPECT_EQ(Colors(*target), (std::vector<TColor>{0x000080, kGreen}));
   std::vector<TPaletteEntry> entries = a.GetPalette()->Entries();
   entries[G] = TPaletteEntry{1, 2, 3, 0};
   a.SetPalette(std::make_unique<TPalette>(entries));
+  a.Frames().FrameAt(0)->DrawFrame(target->Canvas(), TRect{0, 0, 2, 1}, true, false);
+  EXPECT_EQ(Colors(*target), (std::vector<TColor>{kRed, 0x030201}));
+  // Built bitmaps have the say, each with its own color table.
+  ASSERT_NE(a.Frames().FrameAt(0)->RenderFrame(), nullptr);
+  ASSERT_NE(b.Frames().FrameAt(0)->RenderFrame(), nullptr);
+  b.Frames().FrameAt(0)->DrawFrame(target->Canvas(), TRect{0, 0, 2, 1}, true, false);
+  EXPECT_EQ(Colors(*target), (std::vector<TColor>{0x000080, kGreen}));
   a.Frames().FrameAt(0)->DrawFrame(target->Canvas(), TRect{0, 0, 2, 1}, true, false);
   EXPECT_EQ(Colors(*target), (std::vector<TColor>{kRed, 0x030201}));
 }
