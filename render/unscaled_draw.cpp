@@ -116,6 +116,17 @@ inline void DrawOpaque(const std::uint8_t* source, std::uint8_t* out, int n, con
   }
 }
 
+// Eight opaque 24-bit pixels, exactly their 24 bytes: pairs as 8-byte
+// stores, each over the next pixel, the last two pixels as 4 and 3 bytes.
+inline void DrawEight3(const std::uint8_t* source, std::uint8_t* out, const std::uint32_t* lut) {
+  for (int i = 0; i < 6; i += 2) {
+    const std::uint64_t pair = lut[source[i]] | static_cast<std::uint64_t>(lut[source[i + 1]]) << 24;
+    std::memcpy(out + 3 * i, &pair, sizeof pair);
+  }
+  std::memcpy(out + 18, &lut[source[6]], 4);
+  Store3(out + 21, lut[source[7]]);
+}
+
 // One row of n pixels; `skip` is the transparent index, or -1.
 template <int kBytes>
 void DrawRow(const std::uint8_t* source, std::uint8_t* out, int n, const std::uint32_t* lut, int skip) {
@@ -124,40 +135,37 @@ void DrawRow(const std::uint8_t* source, std::uint8_t* out, int n, const std::ui
     return;
   }
   // Eight indices at a time: sprites are runs of opaque and of transparent
-  // pixels. Groups all transparent are skipped, groups all opaque join into
-  // runs drawn as opaque rows, and only a group where both meet is drawn
-  // pixel by pixel.
+  // pixels, and a run needs no test per pixel; only a group where both meet
+  // is drawn pixel by pixel.
   constexpr std::uint64_t kOnes = 0x0101010101010101u;
   const std::uint64_t skipBytes = kOnes * static_cast<std::uint8_t>(skip);
-  enum TGroup { gTransparent, gOpaque, gMixed };
-  auto kind = [&](int at) {
+  // Draws the eight pixels from `at` unless all are transparent; answers
+  // false when some but not all are.
+  auto group = [&](int at) {
     std::uint64_t indices;
     std::memcpy(&indices, source + at, sizeof indices);
-    if (indices == skipBytes) return gTransparent;
+    if (indices == skipBytes) return true;
     const std::uint64_t x = indices ^ skipBytes;  // a zero byte where the index is transparent
-    return ((x - kOnes) & ~x & (kOnes << 7)) != 0 ? gMixed : gOpaque;
+    if (((x - kOnes) & ~x & (kOnes << 7)) != 0) return false;
+    if (kBytes == 3)
+      DrawEight3(source + at, out + 3 * at, lut);
+    else
+      DrawOpaque<kBytes>(source + at, out + kBytes * at, 8, lut);
+    return true;
   };
   auto pixels = [&](int from, int to) {
     for (int k = from; k < to; ++k)
       if (source[k] != skip) Store3(out + kBytes * k, lut[source[k]]);
   };
   int i = 0;
-  while (i + 8 <= n) {
-    const TGroup g = kind(i);
-    if (g != gOpaque) {
-      if (g == gMixed) pixels(i, i + 8);
-      i += 8;
-      continue;
-    }
-    int end = i + 8;
-    while (end + 8 <= n && kind(end) == gOpaque) end += 8;
-    // A run up to the last whole group takes the tail too when the last
-    // eight indices (the tail and opaque ones before it) are all opaque.
-    if (end < n && end + 8 > n && kind(n - 8) == gOpaque) end = n;
-    DrawOpaque<kBytes>(source + i, out + kBytes * i, end - i, lut);
-    i = end;
+  bool lastAlike = false;  // the last group of eight was all opaque or all transparent
+  for (; i + 8 <= n; i += 8) {
+    lastAlike = group(i);
+    if (!lastAlike) pixels(i, i + 8);
   }
-  pixels(i, n);
+  // The tail as the last eight again behind a group of alike pixels, where
+  // those eight are alike too: pixels drawn twice get the same colors.
+  if (i < n && !(lastAlike && group(n - 8))) pixels(i, n);
 }
 
 }  // namespace
