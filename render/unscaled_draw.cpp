@@ -44,33 +44,35 @@ struct TKeptLookup {
   TColorLookup Lut;
 };
 
-// `entries` are 4-byte entries whose colors `rgb(i)` reads.
+// Fills `lut` from the 4-byte `entries`, whose colors `rgb(i)` reads. The
+// copy on the caller's stack draws faster than the per-thread one: stores
+// into the target cannot alias it.
 template <typename TEntry, typename TGet>
-const std::uint32_t* KeptLookup(TKeptLookup& kept, const TEntry* entries, int count, TGet rgb) {
+void KeptLookup(TKeptLookup& kept, const TEntry* entries, int count, TGet rgb, TColorLookup lut) {
   static_assert(sizeof(TEntry) == 4, "entries are compared as 4 bytes each");
   count = std::min(std::max(count, 0), 256);
   const std::size_t bytes = sizeof(TEntry) * static_cast<std::size_t>(count);
-  if (count + 1 == kept.CountPlusOne && (count == 0 || std::memcmp(kept.Entries, entries, bytes) == 0))
-    return kept.Lut;
-  if (count > 0) std::memcpy(kept.Entries, entries, bytes);
-  kept.CountPlusOne = count + 1;
-  FillLookup(static_cast<std::size_t>(count), rgb, kept.Lut);
-  return kept.Lut;
+  if (count + 1 != kept.CountPlusOne || (count > 0 && std::memcmp(kept.Entries, entries, bytes) != 0)) {
+    if (count > 0) std::memcpy(kept.Entries, entries, bytes);
+    kept.CountPlusOne = count + 1;
+    FillLookup(static_cast<std::size_t>(count), rgb, kept.Lut);
+  }
+  std::memcpy(lut, kept.Lut, sizeof kept.Lut);
 }
 
-const std::uint32_t* LookupFromPalette(const TPalette* palette) {
+void LookupFromPalette(const TPalette* palette, TColorLookup lut) {
   thread_local TKeptLookup kept;
   static const TPaletteEntry kNone{};  // no palette: every index black
   const TPaletteEntry* e = palette != nullptr ? palette->Entries().data() : &kNone;
   const int count = palette != nullptr ? palette->EntryCount() : 0;
-  return KeptLookup(kept, e, count, [e](std::size_t i) { return TRGB{e[i].peRed, e[i].peGreen, e[i].peBlue}; });
+  KeptLookup(kept, e, count, [e](std::size_t i) { return TRGB{e[i].peRed, e[i].peGreen, e[i].peBlue}; }, lut);
 }
 
-const std::uint32_t* LookupFromTable(const std::vector<TRGBQuad>& table) {
+void LookupFromTable(const std::vector<TRGBQuad>& table, TColorLookup lut) {
   thread_local TKeptLookup kept;
   const TRGBQuad* q = table.data();
-  return KeptLookup(kept, q, static_cast<int>(std::min<std::size_t>(table.size(), 256)),
-                    [q](std::size_t i) { return TRGB{q[i].rgbRed, q[i].rgbGreen, q[i].rgbBlue}; });
+  KeptLookup(kept, q, static_cast<int>(std::min<std::size_t>(table.size(), 256)),
+             [q](std::size_t i) { return TRGB{q[i].rgbRed, q[i].rgbGreen, q[i].rgbBlue}; }, lut);
 }
 
 // The colors the frame's own table gives its palette, without building it.
@@ -116,14 +118,11 @@ inline void DrawOpaque(const std::uint8_t* source, std::uint8_t* out, int n, con
   }
 }
 
-// Eight opaque 24-bit pixels, exactly their 24 bytes: pairs as 8-byte
-// stores, each over the next pixel, the last two pixels as 4 and 3 bytes.
+// Eight opaque 24-bit pixels, exactly their 24 bytes: 4-byte stores, each
+// over the next pixel's first byte, the last pixel exactly. (Pairs as
+// 8-byte stores measured slower here, between the tests of each group.)
 inline void DrawEight3(const std::uint8_t* source, std::uint8_t* out, const std::uint32_t* lut) {
-  for (int i = 0; i < 6; i += 2) {
-    const std::uint64_t pair = lut[source[i]] | static_cast<std::uint64_t>(lut[source[i + 1]]) << 24;
-    std::memcpy(out + 3 * i, &pair, sizeof pair);
-  }
-  std::memcpy(out + 18, &lut[source[6]], 4);
+  for (int i = 0; i < 7; ++i) std::memcpy(out + 3 * i, &lut[source[i]], 4);
   Store3(out + 21, lut[source[7]]);
 }
 
@@ -177,8 +176,7 @@ bool TGIFSubImage::DrawUnscaled(TCanvas& canvas, const TRect& place, bool transp
   TPixelMap* target = dc != nullptr ? dc->Bitmap() : nullptr;
   if (target == nullptr || (target->BitsPerPixel() != 24 && target->BitsPerPixel() != 32)) return false;
 
-  TColorLookup scratch;
-  const std::uint32_t* lut = scratch;
+  TColorLookup lut;
   int skip = -1;
   bool haveColors = false;
   {
@@ -191,12 +189,12 @@ bool TGIFSubImage::DrawUnscaled(TCanvas& canvas, const TRect& place, bool transp
       if (cached == nullptr || cached->BitsPerPixel() != 8 || cached->Width() != Width() ||
           cached->Height() != Height() || FCachedBitmap->GetTransparent())
         return false;
-      lut = LookupFromTable(cached->ColorTable);
+      LookupFromTable(cached->ColorTable, lut);
       haveColors = true;
     } else if (FPaletteHandle == nullptr && FLocalColors.Count() > 0) {
       // A frame drawn once (the common case when playing) need not build
       // a palette just to read its colors back.
-      LookupFromColorMap(FLocalColors, scratch);
+      LookupFromColorMap(FLocalColors, lut);
       haveColors = true;
     }
     // The mask marks the transparent index once built, or when the next
@@ -204,7 +202,7 @@ bool TGIFSubImage::DrawUnscaled(TCanvas& canvas, const TRect& place, bool transp
     if (transparent && FHasTransparency && FControlExt != nullptr && (FMaskStale || FMaskBitmap != nullptr))
       skip = FControlExt->TransparentIndex();
   }
-  if (!haveColors) lut = LookupFromPalette(FramePalette());
+  if (!haveColors) LookupFromPalette(FramePalette(), lut);
 
   const TRect clip = dc->ClipBox();
   const int left = std::max({place.Left, clip.Left, 0});
