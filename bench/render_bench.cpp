@@ -3,9 +3,12 @@
 // compositing loop and Wuffs decoding BGR straight into one canvas, on the
 // same files in the same run, from memory.
 //
-//   animgraph_render_bench [--seconds S] [--only CONTENDER] [FILE...]
+//   animgraph_render_bench [--seconds S] [--only CONTENDER] [--cpu-time] [FILE...]
 //
 // --only painter|direct|giflib|wuffs times that one alone, for a profiler.
+// --cpu-time counts the process's CPU time instead of the wall clock: on a
+// machine loaded by others the time the contender waited for a core does
+// not count (the painter's two threads both count).
 //
 // animgraph is timed twice: "painter" is the path of `animgraph frames`
 // (a threaded painter painting straight into the bitmap, PlaybackSpeed -1,
@@ -24,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -236,18 +240,30 @@ long Differences(TBitmap& bitmap, Screen& screen) {
 // not fall on one side only.
 constexpr int kRounds = 5;
 
+bool gCpuTime = false;  // --cpu-time
+
+// Seconds on the chosen clock.
+double Now() {
+  if (gCpuTime) {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+  }
+  return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+}
+
 std::vector<double> Race(double seconds, const std::vector<std::function<int()>>& contenders) {
   const double slice = seconds / kRounds;
   std::vector<std::vector<double>> rates(contenders.size());
   for (const auto& run : contenders) run();  // warm-up
   for (int round = 0; round < kRounds; ++round) {
     for (std::size_t c = 0; c < contenders.size(); ++c) {
-      const Clock::time_point start = Clock::now();
+      const double start = Now();
       long frames = 0;
       double elapsed = 0;
       do {
         frames += contenders[c]();
-        elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        elapsed = Now() - start;
       } while (elapsed < slice);
       rates[c].push_back(static_cast<double>(frames) / elapsed);
     }
@@ -425,8 +441,10 @@ int main(int argc, char** argv) {
       seconds = std::atof(argv[++i]);
     } else if (arg == "--only" && i + 1 < argc) {
       gOnly = argv[++i];
+    } else if (arg == "--cpu-time") {
+      gCpuTime = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
-      std::fprintf(stderr, "usage: animgraph_render_bench [--seconds S] [--only painter|direct|giflib|wuffs] [FILE...]\n");
+      std::fprintf(stderr, "usage: animgraph_render_bench [--seconds S] [--only painter|direct|giflib|wuffs] [--cpu-time] [FILE...]\n");
       return arg == "-h" || arg == "--help" ? 0 : 2;
     } else {
       files.push_back(arg);
@@ -437,9 +455,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (files.empty()) files = DefaultFiles();
-  std::printf("%.2f s per contender and file, median of %d interleaved rounds; fps = composited frames per second, "
-              "decoding included\n",
-              seconds, kRounds);
+  std::printf("%.2f s per contender and file, median of %d interleaved rounds; fps = composited frames per second "
+              "of %s, decoding included\n",
+              seconds, kRounds, gCpuTime ? "CPU time" : "wall time");
   std::vector<Row> rows;
   int status = 0;
   for (const std::string& name : files) {

@@ -1,11 +1,12 @@
 // A frame becomes an 8-bit bitmap with its palette and a transparency mask,
 // built once and drawn scaled into its place or tiled.
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
 
-#include "color/dib.h"
 #include "color/palettes.h"
 #include "gif/document.h"
 #include "gif/graphic_control_extension.h"
@@ -154,13 +155,42 @@ TBitmap* TGIFSubImage::RenderFrame() {
   return FCachedBitmap.get();
 }
 
+namespace {
+
+// The transparency bits of eight indices, the first in the high bit.
+inline std::uint8_t TransparentBits(const std::uint8_t* source, std::uint64_t transparentBytes) {
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+  std::uint64_t group;
+  std::memcpy(&group, source, sizeof group);
+  const std::uint64_t x = group ^ transparentBytes;              // a zero byte where transparent
+  const std::uint64_t opaque = (((x & kLow7) + kLow7) | x) & ~kLow7;  // the high bit of each other byte
+  const std::uint64_t transparent = (~opaque & ~kLow7) >> 7;     // bit 0 of each transparent byte
+  // Byte k's bit to bit 7 - k (little-endian: the first index is byte 0).
+  return static_cast<std::uint8_t>((transparent * 0x8040201008040201u) >> 56);
+}
+
+}  // namespace
+
 std::unique_ptr<TBitmap> TGIFSubImage::BuildPlainBitmap() {
   auto bitmap = std::make_unique<TBitmap>();
   const int width = Width();
   const int height = Height();
   if (static_cast<long>(width) * height > kLargeFramePixels) bitmap->SetPixelFormat(pf1bit);
 
-  TDIBWriter writer(*bitmap, pf8bit, width, height, FramePalette());
+  // The 8-bit pixel map is filled in place: the frame's palette as its
+  // color table (the first 256 entries, the rest black), its rows the
+  // frame's indices.
+  auto image = std::make_unique<TPixelMap>(width, height, 8);
+  if (const TPalette* palette = FramePalette()) {
+    const int taken = std::min(std::max(palette->EntryCount(), 0), 256);
+    for (int i = 0; i < taken; ++i) {
+      const TPaletteEntry& e = palette->Entries()[static_cast<std::size_t>(i)];
+      TRGBQuad& q = image->ColorTable[static_cast<std::size_t>(i)];
+      q.rgbBlue = e.peBlue;
+      q.rgbGreen = e.peGreen;
+      q.rgbRed = e.peRed;
+    }
+  }
 
   bool buildMask;
   {
@@ -169,35 +199,35 @@ std::unique_ptr<TBitmap> TGIFSubImage::BuildPlainBitmap() {
     FMaskStale = false;
   }
   const int transparent = buildMask && FControlExt != nullptr ? FControlExt->TransparentIndex() : -1;
+  const std::uint64_t transparentBytes = 0x0101010101010101u * static_cast<std::uint8_t>(transparent);
   const int stride = MaskStride(width);
   std::vector<std::uint8_t> mask;
   if (buildMask) mask.assign(static_cast<std::size_t>(height) * stride, 0);
   bool anyTransparent = false;
 
   const std::uint8_t* source = FPixels.get();
-  for (int y = 0; y < height; ++y, source += width) {
+  std::uint8_t* row = image->Row(0);
+  const std::size_t rowStride = static_cast<std::size_t>(image->Stride());
+  for (int y = 0; y < height; ++y, source += width, row += rowStride) {
     if (y % 32 == 0 && FOwnerImage != nullptr) {
       FOwnerImage->ReportProgress(this, psRunning, RowPercent(y, height), false, sProgressRendering);
     }
-    std::memcpy(writer.RowPointer(y), source, static_cast<std::size_t>(width));
-    if (!buildMask) continue;
+    std::memcpy(row, source, static_cast<std::size_t>(width));
+    if (transparent < 0) continue;  // no mask, or nothing transparent
+    // Eight indices a mask byte, the last byte from the tail bit by bit.
     std::uint8_t* out = mask.data() + static_cast<std::size_t>(y) * stride;
+    std::uint8_t any = 0;
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+      const std::uint8_t bits = TransparentBits(source + x, transparentBytes);
+      *out++ = bits;
+      any |= bits;
+    }
     std::uint8_t bits = 0;
-    std::uint8_t bit = 0x80;
-    for (int x = 0; x < width; ++x) {
+    for (std::uint8_t bit = 0x80; x < width; ++x, bit >>= 1)
       if (source[x] == transparent) bits |= bit;
-      bit >>= 1;
-      if (bit == 0) {
-        *out++ = bits;
-        anyTransparent |= bits != 0;
-        bits = 0;
-        bit = 0x80;
-      }
-    }
-    if (bits != 0) {
-      *out = bits;
-      anyTransparent = true;
-    }
+    if (bits != 0) *out = bits;
+    anyTransparent |= (any | bits) != 0;
   }
   if (buildMask && anyTransparent) {
     TBitmapHandle maskBitmap = CreateBitmap(width, height, 1, 1, mask.data());
@@ -205,7 +235,7 @@ std::unique_ptr<TBitmap> TGIFSubImage::BuildPlainBitmap() {
     TRenderLock hold(FRenderLock);
     if (FMaskBitmap == nullptr) FMaskBitmap = std::move(maskBitmap);
   }
-  writer.Finish();
+  bitmap->SetHandle(std::move(image));
   return bitmap;
 }
 
@@ -216,8 +246,10 @@ TRect TGIFSubImage::PlaceInRect(const TRect& dest) const {
   const int h = FOwnerImage != nullptr ? FOwnerImage->GetHeight() : 0;
   const int rw = dest.Width();
   const int rh = dest.Height();
-  return TRect{dest.Left + MulDiv(Left(), rw, w), dest.Top + MulDiv(Top(), rh, h),
-               dest.Left + MulDiv(Left() + Width(), rw, w), dest.Top + MulDiv(Top() + Height(), rh, h)};
+  // Unscaled, the usual case, MulDiv answers v itself: spare its divisions.
+  auto scale = [](int v, int to, int from) { return to == from && from != 0 ? v : MulDiv(v, to, from); };
+  return TRect{dest.Left + scale(Left(), rw, w), dest.Top + scale(Top(), rh, h),
+               dest.Left + scale(Left() + Width(), rw, w), dest.Top + scale(Top() + Height(), rh, h)};
 }
 
 void TGIFSubImage::DrawFrame(TCanvas& canvas, const TRect& rect, bool transparent, bool tile) {

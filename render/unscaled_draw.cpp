@@ -21,30 +21,58 @@ using TColorLookup = std::uint32_t[256];  // index -> blue | green << 8 | red <<
 // black, as the 8-bit bitmap's color table would hold them.
 template <typename TGet>
 void FillLookup(std::size_t count, TGet rgb, TColorLookup lut) {
-  std::fill(lut, lut + 256, 0u);
   count = std::min<std::size_t>(count, 256);
   for (std::size_t i = 0; i < count; ++i) {
     const auto [red, green, blue] = rgb(i);
     lut[i] = blue | static_cast<std::uint32_t>(green) << 8 | static_cast<std::uint32_t>(red) << 16;
   }
+  std::fill(lut + count, lut + 256, 0u);
 }
 
 struct TRGB {
   std::uint8_t Red, Green, Blue;
 };
 
+// Most frames of an animation share one table of colors (the image
+// palette, or the color table of the bitmaps built from it): its lookup is
+// kept per thread, keyed by the entries themselves (comparing them costs
+// less than converting them, and no address or version can go stale).
+// Plain bytes, so that the per-thread copy needs no initialization check.
+struct TKeptLookup {
+  int CountPlusOne;  // 0: nothing kept yet
+  std::uint8_t Entries[4 * 256];
+  TColorLookup Lut;
+};
+
+// Fills `lut` from the 4-byte `entries`, whose colors `rgb(i)` reads. The
+// copy on the caller's stack draws faster than the per-thread one: stores
+// into the target cannot alias it.
+template <typename TEntry, typename TGet>
+void KeptLookup(TKeptLookup& kept, const TEntry* entries, int count, TGet rgb, TColorLookup lut) {
+  static_assert(sizeof(TEntry) == 4, "entries are compared as 4 bytes each");
+  count = std::min(std::max(count, 0), 256);
+  const std::size_t bytes = sizeof(TEntry) * static_cast<std::size_t>(count);
+  if (count + 1 != kept.CountPlusOne || (count > 0 && std::memcmp(kept.Entries, entries, bytes) != 0)) {
+    if (count > 0) std::memcpy(kept.Entries, entries, bytes);
+    kept.CountPlusOne = count + 1;
+    FillLookup(static_cast<std::size_t>(count), rgb, kept.Lut);
+  }
+  std::memcpy(lut, kept.Lut, sizeof kept.Lut);
+}
+
 void LookupFromPalette(const TPalette* palette, TColorLookup lut) {
-  const int count = palette != nullptr ? std::max(palette->EntryCount(), 0) : 0;
-  FillLookup(static_cast<std::size_t>(count), [palette](std::size_t i) {
-    const TPaletteEntry& e = palette->Entries()[i];
-    return TRGB{e.peRed, e.peGreen, e.peBlue};
-  }, lut);
+  thread_local TKeptLookup kept;
+  static const TPaletteEntry kNone{};  // no palette: every index black
+  const TPaletteEntry* e = palette != nullptr ? palette->Entries().data() : &kNone;
+  const int count = palette != nullptr ? palette->EntryCount() : 0;
+  KeptLookup(kept, e, count, [e](std::size_t i) { return TRGB{e[i].peRed, e[i].peGreen, e[i].peBlue}; }, lut);
 }
 
 void LookupFromTable(const std::vector<TRGBQuad>& table, TColorLookup lut) {
-  FillLookup(table.size(), [&table](std::size_t i) {
-    return TRGB{table[i].rgbRed, table[i].rgbGreen, table[i].rgbBlue};
-  }, lut);
+  thread_local TKeptLookup kept;
+  const TRGBQuad* q = table.data();
+  KeptLookup(kept, q, static_cast<int>(std::min<std::size_t>(table.size(), 256)),
+             [q](std::size_t i) { return TRGB{q[i].rgbRed, q[i].rgbGreen, q[i].rgbBlue}; }, lut);
 }
 
 // The colors the frame's own table gives its palette, without building it.
@@ -61,24 +89,46 @@ inline void Store3(std::uint8_t* p, std::uint32_t bgr) {
   p[2] = static_cast<std::uint8_t>(bgr >> 16);
 }
 
-// n opaque pixels, kBytes a target pixel. The fourth byte of a 32-bit
-// pixel stays as it was.
+// One opaque 32-bit pixel; its fourth byte stays as it was.
+inline void Store4Keep(std::uint8_t* p, std::uint32_t bgr) {
+  std::uint32_t old;
+  std::memcpy(&old, p, sizeof old);
+  old = (old & 0xFF000000u) | bgr;
+  std::memcpy(p, &old, sizeof old);
+}
+
+// n >= 1 opaque pixels, kBytes a target pixel, and nothing past them. The
+// fourth byte of a 32-bit pixel stays as it was.
 template <int kBytes>
-inline void DrawOpaque(const std::uint8_t* source, std::uint8_t* out, int n, const TColorLookup lut) {
+inline void DrawOpaque(const std::uint8_t* source, std::uint8_t* out, int n, const std::uint32_t* lut) {
   if (kBytes == 3) {
-    // Whole 4-byte stores into 24-bit pixels, each overwriting the next
-    // pixel's first byte before that pixel is written; the last pixel gets
-    // an exact store.
-    for (int i = 0; i + 1 < n; ++i) std::memcpy(out + 3 * i, &lut[source[i]], 4);
+    // Two 24-bit pixels an 8-byte store, its last two bytes over the next
+    // pixel, which is written after; then 4-byte stores likewise, and the
+    // last pixel exactly. (Fewer stores than a pixel each, fewer shifts
+    // than packing eight pixels into three stores.)
+    int i = 0;
+    for (; i + 2 < n; i += 2) {
+      const std::uint64_t pair = lut[source[i]] | static_cast<std::uint64_t>(lut[source[i + 1]]) << 24;
+      std::memcpy(out + 3 * i, &pair, sizeof pair);
+    }
+    for (; i + 1 < n; ++i) std::memcpy(out + 3 * i, &lut[source[i]], 4);
     Store3(out + 3 * (n - 1), lut[source[n - 1]]);
   } else {
-    for (int i = 0; i < n; ++i) Store3(out + kBytes * i, lut[source[i]]);
+    for (int i = 0; i < n; ++i) Store4Keep(out + 4 * i, lut[source[i]]);
   }
+}
+
+// Eight opaque 24-bit pixels, exactly their 24 bytes: 4-byte stores, each
+// over the next pixel's first byte, the last pixel exactly. (Pairs as
+// 8-byte stores measured slower here, between the tests of each group.)
+inline void DrawEight3(const std::uint8_t* source, std::uint8_t* out, const std::uint32_t* lut) {
+  for (int i = 0; i < 7; ++i) std::memcpy(out + 3 * i, &lut[source[i]], 4);
+  Store3(out + 21, lut[source[7]]);
 }
 
 // One row of n pixels; `skip` is the transparent index, or -1.
 template <int kBytes>
-void DrawRow(const std::uint8_t* source, std::uint8_t* out, int n, const TColorLookup lut, int skip) {
+void DrawRow(const std::uint8_t* source, std::uint8_t* out, int n, const std::uint32_t* lut, int skip) {
   if (skip < 0) {
     DrawOpaque<kBytes>(source, out, n, lut);
     return;
@@ -88,21 +138,33 @@ void DrawRow(const std::uint8_t* source, std::uint8_t* out, int n, const TColorL
   // is drawn pixel by pixel.
   constexpr std::uint64_t kOnes = 0x0101010101010101u;
   const std::uint64_t skipBytes = kOnes * static_cast<std::uint8_t>(skip);
-  int i = 0;
-  for (; i + 8 <= n; i += 8) {
-    std::uint64_t group;
-    std::memcpy(&group, source + i, sizeof group);
-    if (group == skipBytes) continue;
-    const std::uint64_t x = group ^ skipBytes;  // a zero byte where the index is transparent
-    if (((x - kOnes) & ~x & (kOnes << 7)) == 0) {
-      DrawOpaque<kBytes>(source + i, out + kBytes * i, 8, lut);
-      continue;
-    }
-    for (int k = i; k < i + 8; ++k)
+  // Draws the eight pixels from `at` unless all are transparent; answers
+  // false when some but not all are.
+  auto group = [&](int at) {
+    std::uint64_t indices;
+    std::memcpy(&indices, source + at, sizeof indices);
+    if (indices == skipBytes) return true;
+    const std::uint64_t x = indices ^ skipBytes;  // a zero byte where the index is transparent
+    if (((x - kOnes) & ~x & (kOnes << 7)) != 0) return false;
+    if (kBytes == 3)
+      DrawEight3(source + at, out + 3 * at, lut);
+    else
+      DrawOpaque<kBytes>(source + at, out + kBytes * at, 8, lut);
+    return true;
+  };
+  auto pixels = [&](int from, int to) {
+    for (int k = from; k < to; ++k)
       if (source[k] != skip) Store3(out + kBytes * k, lut[source[k]]);
+  };
+  int i = 0;
+  bool lastAlike = false;  // the last group of eight was all opaque or all transparent
+  for (; i + 8 <= n; i += 8) {
+    lastAlike = group(i);
+    if (!lastAlike) pixels(i, i + 8);
   }
-  for (; i < n; ++i)
-    if (source[i] != skip) Store3(out + kBytes * i, lut[source[i]]);
+  // The tail as the last eight again behind a group of alike pixels, where
+  // those eight are alike too: pixels drawn twice get the same colors.
+  if (i < n && !(lastAlike && group(n - 8))) pixels(i, n);
 }
 
 }  // namespace
@@ -150,10 +212,11 @@ bool TGIFSubImage::DrawUnscaled(TCanvas& canvas, const TRect& place, bool transp
   if (left < right && top < bottom) {
     const int bytes = target->BitsPerPixel() / 8;
     const int n = right - left;
-    for (int y = top; y < bottom; ++y) {
-      const std::uint8_t* source =
-          FPixels.get() + static_cast<std::size_t>(y - place.Top) * Width() + (left - place.Left);
-      std::uint8_t* out = target->Row(y) + static_cast<std::size_t>(bytes) * left;
+    const std::size_t stride = static_cast<std::size_t>(target->Stride());
+    const std::uint8_t* source =
+        FPixels.get() + static_cast<std::size_t>(top - place.Top) * Width() + (left - place.Left);
+    std::uint8_t* out = target->Row(top) + static_cast<std::size_t>(bytes) * left;
+    for (int y = top; y < bottom; ++y, source += Width(), out += stride) {
       if (bytes == 3)
         DrawRow<3>(source, out, n, lut, skip);
       else

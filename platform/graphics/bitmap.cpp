@@ -261,8 +261,14 @@ void TBitmap::SetHandle(TBitmapHandle image) {
     const int bpp = image->BitsPerPixel();
     FPixelFormat = bpp == 1 ? pf1bit : bpp == 4 ? pf4bit : bpp == 8 ? pf8bit : bpp == 32 ? pf32bit : pf24bit;
     if (bpp <= 8) {
-      std::vector<TPaletteEntry> entries;
-      for (const TRGBQuad& q : image->ColorTable) entries.push_back({q.rgbRed, q.rgbGreen, q.rgbBlue, 0});
+      // Field by field into a sized vector: a whole entry assembled on the
+      // stack and read back stalls on every entry.
+      std::vector<TPaletteEntry> entries(image->ColorTable.size());
+      for (std::size_t i = 0; i < entries.size(); ++i) {
+        entries[i].peRed = image->ColorTable[i].rgbRed;
+        entries[i].peGreen = image->ColorTable[i].rgbGreen;
+        entries[i].peBlue = image->ColorTable[i].rgbBlue;
+      }
       FPalette = std::make_unique<TPalette>(std::move(entries));
     }
   }

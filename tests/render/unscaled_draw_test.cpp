@@ -137,5 +137,83 @@ TEST(UnscaledDraw, WideTransparentRowsGiveTheBytesOfTheGeneralPath) {
   }
 }
 
+// Rows of 1 to 19 pixels of 16 colors, no two neighbours alike: the
+// eight-pixel stores must put each color in its place and end exactly at
+// the row's end, opaque and around a transparent index (in the first, the
+// middle and the last group of a row) alike.
+TEST(UnscaledDraw, RowsOfManyColorsGiveTheBytesOfTheGeneralPath) {
+  constexpr int kColors = 16;
+  Bytes table;
+  for (int i = 0; i < kColors; ++i) table.insert(table.end(), {std::uint8_t(16 * i + 1), std::uint8_t(255 - 9 * i), std::uint8_t(7 * i * i)});
+  auto makeGif = [&](int width, bool transparent) {
+    Bytes pixels;
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < width; ++x) pixels.push_back(static_cast<std::uint8_t>((5 * x + 3 * y) % kColors));
+    GifBytes gif;
+    gif.Header(width + 2, 4, 0x83).Raw(table);
+    gif.Control(transparent ? 1 << 2 | 1 : 1 << 2, 0, transparent ? 6 : 0).Descriptor(1, 1, width, 3, 0);
+    return gif.ImageData(4, pixels, width, 3).Trailer().Get();
+  };
+  for (const TPixelFormat format : {pf24bit, pf32bit}) {
+    for (const bool transparent : {false, true}) {
+      for (int width = 1; width <= 19; ++width) {
+        SCOPED_TRACE(std::to_string(format == pf24bit ? 24 : 32) + "-bit, " + std::to_string(width) + " wide" +
+                     (transparent ? ", transparent" : ""));
+        const Bytes gif = makeGif(width, transparent);
+        std::vector<std::uint8_t> result[2];
+        for (int general = 0; general < 2; ++general) {
+          TAnimgraph image;
+          LoadInto(image, gif);
+          TGIFSubImage& frame = *image.Frames().FrameAt(0);
+          auto target = FilledBitmap(width + 2, 4, 0x336699);
+          target->SetPixelFormat(format);
+          if (format == pf32bit)
+            for (int y = 0; y < 4; ++y)
+              for (int x = 0; x < width + 2; ++x) target->ScanLine(y)[4 * x + 3] = static_cast<std::uint8_t>(31 * x + y);
+          const TRect whole{0, 0, width + 2, 4};
+          if (general)
+            frame.StretchFrame(target->Canvas(), frame.PlaceInRect(whole), transparent, false);
+          else
+            frame.DrawFrame(target->Canvas(), whole, transparent, false);
+          result[general] = RowBytes(*target);
+        }
+        EXPECT_EQ(result[0], result[1]);
+      }
+    }
+  }
+}
+
+// The colors of the image palette (or of a built bitmap's table) are
+// looked up once for many frames; another image's table of as many
+// entries, or the same one changed, must not be drawn with the colors
+// looked up before.
+TEST(UnscaledDraw, ColorsFollowThePaletteOfEachImage) {
+  const Bytes first = MakeAnimation(2, 1, {{0, 0, 2, 1, {R, G}}});
+  Bytes second = first;
+  const std::size_t red = 13 + 3 * R;  // the global table follows the 13-byte header
+  ASSERT_EQ(second[red], 0xFF);
+  second[red] = 0x80;
+  TAnimgraph a, b;
+  LoadInto(a, first);
+  LoadInto(b, second);
+  auto target = FilledBitmap(2, 1, kWhite);
+  a.Frames().FrameAt(0)->DrawFrame(target->Canvas(), TRect{0, 0, 2, 1}, true, false);
+  EXPECT_EQ(Colors(*target), (std::vector<TColor>{kRed, kGreen}));
+  b.Frames().FrameAt(0)->DrawFrame(target->Canvas(), TRect{0, 0, 2, 1}, true, false);
+  EXPECT_EQ(Colors(*target), (std::vector<TColor>{0x000080, kGreen}));
+  std::vector<TPaletteEntry> entries = a.GetPalette()->Entries();
+  entries[G] = TPaletteEntry{1, 2, 3, 0};
+  a.SetPalette(std::make_unique<TPalette>(entries));
+  a.Frames().FrameAt(0)->DrawFrame(target->Canvas(), TRect{0, 0, 2, 1}, true, false);
+  EXPECT_EQ(Colors(*target), (std::vector<TColor>{kRed, 0x030201}));
+  // Built bitmaps have the say, each with its own color table.
+  ASSERT_NE(a.Frames().FrameAt(0)->RenderFrame(), nullptr);
+  ASSERT_NE(b.Frames().FrameAt(0)->RenderFrame(), nullptr);
+  b.Frames().FrameAt(0)->DrawFrame(target->Canvas(), TRect{0, 0, 2, 1}, true, false);
+  EXPECT_EQ(Colors(*target), (std::vector<TColor>{0x000080, kGreen}));
+  a.Frames().FrameAt(0)->DrawFrame(target->Canvas(), TRect{0, 0, 2, 1}, true, false);
+  EXPECT_EQ(Colors(*target), (std::vector<TColor>{kRed, 0x030201}));
+}
+
 }  // namespace
 }  // namespace animgraph::test
