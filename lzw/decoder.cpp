@@ -97,16 +97,18 @@ namespace {
 // The string table and the code interpreter of one frame.
 //
 // Entries at or past FNextFree are undefined and read as the string 0, 0
-// (prefix 0, suffix 0); nothing stored there is looked at, so a clear code
-// only resets FNextFree. An entry's string is kept two ways: prefix code and
-// last value, for the general walk; and, when its length is known, where it
-// already stands in the output: an entry is the previous code's string plus
-// the first value of the next, and those two were written one after the
-// other. So the common case is a forward copy from earlier output, with no
-// chain to follow. A length of 0 marks an entry whose string can still
-// change, or that does not stand in the output (its prefix was undefined,
-// or a clear or end code, when it was made, which only corrupt data does);
-// such strings take the bounded walk.
+// (prefix 0, suffix 0); nothing stored there is looked at (but the length of
+// an undefined code that became the previous one, set to 0), so a clear
+// code only resets FNextFree. An entry whose length is known is kept as
+// where its string already stands in the output: an entry is the previous
+// code's string plus the first value of the next, and those two were
+// written one after the other. So the common case is a forward copy from
+// earlier output, with no chain to follow. A length of 0 marks an entry
+// whose string can still change, or that does not stand in the output (its
+// prefix was undefined, or a clear or end code, when it was made, which
+// only corrupt data does); such an entry keeps its prefix code and last
+// value, and its string takes the bounded walk, which stops at the first
+// entry of known length.
 //
 // The output is one run of width * height values: interlaced rows are put
 // in place afterwards, so that no string is cut by a row end.
