@@ -448,16 +448,19 @@ class TLZWDecoder {
   // that run up to 7 bytes past the string: bytes read past its end are
   // written past the new string's end, where later strings or the final
   // fill write again.
+  static void Copy8(const std::uint8_t* source, std::uint8_t* target) {
+    std::uint64_t chunk;
+    std::memcpy(&chunk, source, sizeof chunk);
+    std::memcpy(target, &chunk, sizeof chunk);
+  }
+
   static void CopyEarlier(const std::uint8_t* source, std::uint8_t* target, std::size_t length,
                           const std::uint8_t* limit) {
     if (static_cast<std::size_t>(limit - target) - length >= 8) {
-      std::size_t done = 0;
-      do {
-        std::uint64_t chunk;
-        std::memcpy(&chunk, source + done, sizeof chunk);
-        std::memcpy(target + done, &chunk, sizeof chunk);
-        done += 8;
-      } while (done < length);
+      // Most strings take the first chunk alone: it comes before the loop,
+      // which the compiler guards with overlap checks.
+      Copy8(source, target);
+      for (std::size_t done = 8; done < length; done += 8) Copy8(source + done, target + done);
     } else {
       std::memcpy(target, source, length);
     }
