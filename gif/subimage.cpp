@@ -146,7 +146,13 @@ void TGIFSubImage::SaveToStream(TStream& stream) {
 }
 
 void TGIFSubImage::LoadFromStream(TStream& stream) {
-  Reset();
+  // A frame as it comes from its constructor (the list's loader makes one
+  // per frame) has nothing to reset, and the reset would take its render
+  // lock six times.
+  const bool fresh = FExtensionList.ItemCount() == 0 && FLocalColors.Count() == 0 && FLocalColors.Reserved() == 0 &&
+                     !FLocalColors.UsageSorted() && !FPixels && Width() == 0 && Height() == 0 &&
+                     !FHasTransparency && FControlExt == nullptr && !FCachedBitmap && !FMaskBitmap;
+  if (!fresh) Reset();
   FExtensionList.LoadFromStream(stream, this);
   std::uint8_t next;
   if (!ReadByte(stream, next)) return;

@@ -83,7 +83,6 @@ struct TLZWTables {
   std::uint16_t Prefix[kTableSize];
   std::uint8_t Suffix[kTableSize];
   std::uint16_t Length[kTableSize];
-  std::uint8_t FirstValue[kTableSize];
   // Where each entry's string stands: in the output, or in kRootValues for a root.
   const std::uint8_t* Source[kTableSize];
   // A string holds at most one value per entry, a root and one more.
@@ -98,16 +97,18 @@ namespace {
 // The string table and the code interpreter of one frame.
 //
 // Entries at or past FNextFree are undefined and read as the string 0, 0
-// (prefix 0, suffix 0); nothing stored there is looked at, so a clear code
-// only resets FNextFree. An entry's string is kept two ways: prefix code and
-// last value, for the general walk; and, when its length is known, where it
-// already stands in the output: an entry is the previous code's string plus
-// the first value of the next, and those two were written one after the
-// other. So the common case is a forward copy from earlier output, with no
-// chain to follow. A length of 0 marks an entry whose string can still
-// change, or that does not stand in the output (its prefix was undefined,
-// or a clear or end code, when it was made, which only corrupt data does);
-// such strings take the bounded walk.
+// (prefix 0, suffix 0); nothing stored there is looked at (but the length of
+// an undefined code that became the previous one, set to 0), so a clear
+// code only resets FNextFree. An entry whose length is known is kept as
+// where its string already stands in the output: an entry is the previous
+// code's string plus the first value of the next, and those two were
+// written one after the other. So the common case is a forward copy from
+// earlier output, with no chain to follow. A length of 0 marks an entry
+// whose string can still change, or that does not stand in the output (its
+// prefix was undefined, or a clear or end code, when it was made, which
+// only corrupt data does); such an entry keeps its prefix code and last
+// value, and its string takes the bounded walk, which stops at the first
+// entry of known length.
 //
 // The output is one run of width * height values: interlaced rows are put
 // in place afterwards, so that no string is cut by a row end.
@@ -121,15 +122,16 @@ class TLZWDecoder {
         FPrefix(tables.Prefix),
         FSuffix(tables.Suffix),
         FLength(tables.Length),
-        FFirstValue(tables.FirstValue),
         FSource(tables.Source),
-        FScratch(tables.Scratch) {
+        FScratch(tables.Scratch),
+        FTables(tables) {
     if (tables.RootBits != rootBits) {
       for (int i = 0; i < FClear; ++i) SetFixed(i, static_cast<std::uint8_t>(i), 1);
       // The clear and end codes are never defined; the end code may still
-      // stand as a prefix after a clear.
-      SetFixed(FClear, 0, 2);
-      SetFixed(FEnd, 0, 2);
+      // stand as a prefix after a clear, and reads as 0, 0 there. A length
+      // of 0 sends both to the walk.
+      SetFixed(FClear, 0, 0);
+      SetFixed(FEnd, 0, 0);
       tables.RootBits = rootBits;
     }
     ResetTable();
@@ -141,7 +143,8 @@ class TLZWDecoder {
   int Fill(TRowCursor& out, std::size_t& surplus) {
     surplus = 0;
     for (;;) {
-      if (!FFresh && !FFinished) {
+      // The fast loop reads the previous string where it stands.
+      if (!FFresh && !FFinished && FPrevStart) {
         const TRunEnd end = FastRun(out);
         if (end == TRunEnd::FrameFull) return 0;
         // The block is used up: the next ones are read here, outside the
@@ -197,13 +200,22 @@ class TLZWDecoder {
     for (;;) {
       const TRunEnd end = FRootsFirst ? FastBatch<true>(out) : FastBatch<false>(out);
       if (end != TRunEnd::BatchDone) return end;
-      FRootsFirst = FBatchRoots >= kBatchCodes * 3 / 4;
-      FBatchLeft = kBatchCodes;
-      FBatchRoots = 0;
+      FRootsFirst = FBatchStrings <= kBatchCodes / 4;
+      StartBatch();
     }
   }
 
   static constexpr int kBatchCodes = 256;
+
+  // A batch is counted by the entries it makes, which the loop counts
+  // anyway, and once the table is full by a budget of its own: no counter
+  // of its own on the common path.
+  void StartBatch() {
+    FBatchEnd = FNextFree + kBatchCodes;
+    FEntryLimit = std::min(FBatchEnd, kTableSize);
+    FFullBudget = std::max(FBatchEnd - kTableSize, 1);
+    FBatchStrings = 0;
+  }
 
   // The common case, with the state in registers (the byte stores could
   // alias it in members): a data code whose bits are at hand and whose
@@ -215,60 +227,75 @@ class TLZWDecoder {
     TCodeReader::TState bits = FReader.Save();
     const std::uint8_t* block = FReader.Block();
     std::uint8_t* pos = out.Pos;
-    std::size_t left = out.Left;
+    std::uint8_t* limit = pos + out.Left;
     int nextFree = FNextFree;
     int width = FCodeWidth;
+    // The first code of the next width: it gives the mask and when to grow.
+    int growAt = 1 << width;
     int prev = FPrev;
-    int first = FFirst;
+    // The first value of the previous string is read where it was written.
     const std::uint8_t* prevStart = FPrevStart;
+    const std::uint8_t* const startedAt = prevStart;
     const int clear = FClear;
-    int budget = FBatchLeft;
-    int roots = FBatchRoots;
+    const int entryLimit = FEntryLimit;
+    TLZWTables& t = FTables;  // one base for every array
+    int strings = FBatchStrings;
     TRunEnd end = TRunEnd::OtherCode;
     for (;;) {
       if (bits.bitCount <= width && !TCodeReader::TopUpFast(bits, block)) {
         end = TRunEnd::NeedsBits;
         break;
       }
-      const int code = static_cast<int>(bits.bits & ((1u << width) - 1));
+      const int code = static_cast<int>(bits.bits) & (growAt - 1);
       std::size_t length;
-      int newFirst;
       if (kRootsFirst && code < clear) {
         *pos = static_cast<std::uint8_t>(code);
         length = 1;
-        newFirst = code;
       } else if (code < nextFree) {
-        if (static_cast<unsigned>(code - clear) <= 1) break;  // clear or end code
-        length = FLength[code];
-        if (length == 0 || length > left) break;
-        CopyEarlier(FSource[code], pos, length, left);
-        newFirst = FFirstValue[code];
+        length = t.Length[code];
+        // Also the clear and end codes, of length 0.
+        if (length == 0 || length > static_cast<std::size_t>(limit - pos)) break;
+        CopyEarlier(t.Source[code], pos, length, limit);
+        strings += kRootsFirst || code >= clear;
       } else {
         // Not yet in the table: the previous string, just written, and its
-        // own first value.
-        if (prev >= nextFree || static_cast<unsigned>(prev - clear) <= 1) break;
-        length = FLength[prev];
-        if (length == 0 || length + 1 > left) break;
-        CopyEarlier(prevStart, pos, length, left);
-        pos[length++] = static_cast<std::uint8_t>(first);  // after the chunk stores
-        newFirst = first;
+        // own first value. A code past the next free one (corrupt data) is
+        // left to Step, which marks it as no prefix to copy from.
+        if (code != nextFree) break;
+        length = t.Length[prev];
+        if (length == 0 || length + 1 > static_cast<std::size_t>(limit - pos)) break;
+        CopyEarlier(prevStart, pos, length, limit);
+        pos[length] = *prevStart;  // after the chunk stores
+        ++length;
+        ++strings;
       }
-      roots += code < clear;
       bits.bits >>= width;
       bits.bitCount -= width;
 
-      if (nextFree < kTableSize) {
-        MakeEntry(nextFree, prev, newFirst, prevStart);
+      bool batchDone = false;
+      if (nextFree < entryLimit) {
+        MakeEntry(t, nextFree, prev, *pos, prevStart);
         ++nextFree;
         // The width grows once the next free code needs another bit.
-        if ((nextFree >> width) != 0 && width < kMaxCodeBits) ++width;
+        if (nextFree >= growAt && width < kMaxCodeBits) {
+          ++width;
+          growAt <<= 1;
+        }
+      } else if (nextFree < kTableSize) {
+        MakeEntry(t, nextFree, prev, *pos, prevStart);
+        ++nextFree;
+        if (nextFree >= growAt && width < kMaxCodeBits) {
+          ++width;
+          growAt <<= 1;
+        }
+        batchDone = true;
+      } else {
+        batchDone = --FFullBudget == 0;
       }
       prev = code;
-      first = newFirst;
       prevStart = pos;
       pos += length;
-      left -= length;
-      if (left == 0) {
+      if (pos == limit) {
         out.Pos = pos;
         out.Left = 0;
         if (!out.NextRow()) {
@@ -276,9 +303,9 @@ class TLZWDecoder {
           break;
         }
         pos = out.Pos;
-        left = out.Left;
+        limit = pos + out.Left;
       }
-      if (--budget == 0) {
+      if (batchDone) {
         end = TRunEnd::BatchDone;
         break;
       }
@@ -288,14 +315,13 @@ class TLZWDecoder {
     // again.
     FReader.Restore(bits);
     out.Pos = pos;
-    out.Left = left;
+    out.Left = static_cast<std::size_t>(limit - pos);
     FNextFree = nextFree;
     FCodeWidth = width;
     FPrev = prev;
-    FFirst = first;
+    if (prevStart != startedAt) FFirst = *prevStart;
     FPrevStart = prevStart;
-    FBatchLeft = budget;
-    FBatchRoots = roots;
+    FBatchStrings = strings;
     return end;
   }
 
@@ -327,6 +353,7 @@ class TLZWDecoder {
       GrowWidthWhenFull();
       // Answered as it is, even the end code or an undefined one.
       FFirst = FPrev = code;
+      ForgetUndefinedPrefix();
       std::uint8_t* target = room >= 1 ? dest : FScratch;
       *target = static_cast<std::uint8_t>(code);
       string = target;
@@ -346,53 +373,68 @@ class TLZWDecoder {
     if (code < FNextFree && FLength[code] != 0) {
       length = FLength[code];
       std::uint8_t* target = static_cast<std::size_t>(length) <= room ? dest : FScratch;
-      first = WriteString(code, target, length);
+      std::memcpy(target, FSource[code], static_cast<std::size_t>(length));
+      first = *FSource[code];
       string = target;
-    } else if (code >= FNextFree && FPrev < FNextFree && FLength[FPrev] != 0) {
+    } else if (code >= FNextFree && FLength[FPrev] != 0) {
       length = FLength[FPrev] + 1;
       std::uint8_t* target = static_cast<std::size_t>(length) <= room ? dest : FScratch;
+      std::memcpy(target, FSource[FPrev], static_cast<std::size_t>(length - 1));
       target[length - 1] = static_cast<std::uint8_t>(FFirst);
-      first = WriteString(FPrev, target, length - 1);
+      first = *FSource[FPrev];
       string = target;
     } else {
       first = WalkString(code, dest, room, string, length);
     }
 
     if (FNextFree < kTableSize) {
-      MakeEntry(FNextFree, FPrev, first, FPrevStart);
       // The previous string went to the scratch buffer: this entry has no
       // place in the output to copy from.
-      if (!FPrevStart) FLength[FNextFree] = 0;
+      if (FPrevStart)
+        MakeEntry(FTables, FNextFree, FPrev, first, FPrevStart);
+      else
+        MakeWalkedEntry(FNextFree, FPrev, first);
       ++FNextFree;
       GrowWidthWhenFull();
     }
     FPrev = code;
+    ForgetUndefinedPrefix();
     FFirst = first;
     FPrevStart = InOutput(string, dest);
     return length;
   }
 
   // Defines entry `at`: the string of `prev`, written at `prevStart`, and
-  // the value `first`, written right after it.
-  void MakeEntry(int at, int prev, int first, const std::uint8_t* prevStart) {
-    FPrefix[at] = static_cast<std::uint16_t>(prev);
-    FSuffix[at] = static_cast<std::uint8_t>(first);
-    // A clear or end code as prefix reads as 0, 0 but was written as one value.
-    const int prevLength = prev < at && static_cast<unsigned>(prev - FClear) > 1 ? FLength[prev] : 0;
+  // the value `first`, written right after it. An entry of known length is
+  // kept only as where it stands (the walk stops at it); prefix and suffix
+  // are stored for the others.
+  void MakeEntry(TLZWTables& t, int at, int prev, int first, const std::uint8_t* prevStart) {
+    const int prevLength = t.Length[prev];
     if (prevLength == 0) {
-      FLength[at] = 0;
+      MakeWalkedEntry(at, prev, first);
       return;
     }
-    FLength[at] = static_cast<std::uint16_t>(prevLength + 1);
-    FFirstValue[at] = FFirstValue[prev];
-    FSource[at] = prevStart;
+    t.Length[at] = static_cast<std::uint16_t>(prevLength + 1);
+    t.Source[at] = prevStart;
+  }
+
+  void MakeWalkedEntry(int at, int prev, int first) {
+    FPrefix[at] = static_cast<std::uint16_t>(prev);
+    FSuffix[at] = static_cast<std::uint8_t>(first);
+    FLength[at] = 0;
+  }
+
+  // The previous code was not in the table (corrupt data): as a prefix it
+  // reads as 0, 0 and its string stands nowhere, so the next entry must
+  // take the walk. Its slot holds nothing that is read until it is made.
+  void ForgetUndefinedPrefix() {
+    if (FPrev >= FNextFree) FLength[FPrev] = 0;
   }
 
   void SetFixed(int at, std::uint8_t value, int length) {
     FPrefix[at] = 0;
     FSuffix[at] = value;
     FLength[at] = static_cast<std::uint16_t>(length);
-    FFirstValue[at] = value;
     FSource[at] = kRootValues + value;
   }
 
@@ -406,31 +448,22 @@ class TLZWDecoder {
   // that run up to 7 bytes past the string: bytes read past its end are
   // written past the new string's end, where later strings or the final
   // fill write again.
+  static void Copy8(const std::uint8_t* source, std::uint8_t* target) {
+    std::uint64_t chunk;
+    std::memcpy(&chunk, source, sizeof chunk);
+    std::memcpy(target, &chunk, sizeof chunk);
+  }
+
   static void CopyEarlier(const std::uint8_t* source, std::uint8_t* target, std::size_t length,
-                          std::size_t room) {
-    if (room - length >= 8) {
-      std::size_t done = 0;
-      do {
-        std::uint64_t chunk;
-        std::memcpy(&chunk, source + done, sizeof chunk);
-        std::memcpy(target + done, &chunk, sizeof chunk);
-        done += 8;
-      } while (done < length);
+                          const std::uint8_t* limit) {
+    if (static_cast<std::size_t>(limit - target) - length >= 8) {
+      // Most strings take the first chunk alone: it comes before the loop,
+      // which the compiler guards with overlap checks.
+      Copy8(source, target);
+      for (std::size_t done = 8; done < length; done += 8) Copy8(source + done, target + done);
     } else {
       std::memcpy(target, source, length);
     }
-  }
-
-  // Writes the `length` values of a code with a known length, exactly;
-  // answers its first value.
-  int WriteString(int code, std::uint8_t* target, int length) const {
-    std::uint8_t* p = target + length - 1;
-    while (code >= FClear) {
-      *p-- = FSuffix[code];
-      code = FPrefix[code];
-    }
-    *p = static_cast<std::uint8_t>(code);
-    return code;
   }
 
   // Walks a chain whose length is not known, end first, into the scratch
@@ -444,18 +477,27 @@ class TLZWDecoder {
       code = FPrev;
     }
     int steps = 0;
-    while (code >= FClear) {
+    int first;
+    for (;;) {
       if (code >= FNextFree) {
         // Undefined: suffix 0 and prefix 0.
         *--p = 0;
-        code = 0;
+        *--p = 0;
+        first = 0;
         break;
       }
+      if (FLength[code] != 0) {
+        // Known: it stands in the output (a root in the root values).
+        p -= FLength[code];
+        std::memcpy(p, FSource[code], FLength[code]);
+        first = *FSource[code];
+        break;
+      }
+      // The clear and end codes read as 0, 0 (prefix 0, suffix 0).
       if (FPrefix[code] == code || ++steps > kTableSize) RaiseGIFError(sCircularTableEntry);
       *--p = FSuffix[code];
       code = FPrefix[code];
     }
-    *--p = static_cast<std::uint8_t>(code);
     length = static_cast<int>(end - p);
     if (static_cast<std::size_t>(length) <= room) {
       std::memcpy(dest, p, static_cast<std::size_t>(length));
@@ -463,7 +505,7 @@ class TLZWDecoder {
     } else {
       string = p;
     }
-    return code;
+    return first;
   }
 
   void GrowWidthWhenFull() {
@@ -474,6 +516,7 @@ class TLZWDecoder {
   void ResetTable() {
     FCodeWidth = FRootBits + 1;
     FNextFree = FClear + 2;
+    StartBatch();
   }
 
   TCodeReader FReader;
@@ -487,15 +530,17 @@ class TLZWDecoder {
   bool FFresh = true;
   bool FFinished = false;
   bool FRootsFirst = true;  // a new table is all roots
-  int FBatchLeft = kBatchCodes;
-  int FBatchRoots = 0;
+  int FBatchEnd = 0;
+  int FEntryLimit = 0;
+  int FFullBudget = 0;
+  int FBatchStrings = 0;
   std::uint16_t* const FPrefix;
   std::uint8_t* const FSuffix;
   std::uint16_t* const FLength;
-  std::uint8_t* const FFirstValue;
   const std::uint8_t** const FSource;
   const std::uint8_t* FPrevStart = nullptr;  // where the previous code's string was written
   std::uint8_t* const FScratch;
+  TLZWTables& FTables;
 };
 
 }  // namespace

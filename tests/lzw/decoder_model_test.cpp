@@ -224,8 +224,14 @@ Bytes RandomStream(std::mt19937& random, int& rootBits) {
   return Concat(data, {0x2C, 0x07, 0x00, 0x3B});
 }
 
-TEST(DecodeLZW, AgreesWithModelOnAnyBytes) {
+// Every case alone, or all of them through one scratch, as the frames of one
+// load: what a frame left in the table must not reach the next.
+class DecodeLZWModel : public testing::TestWithParam<bool> {};
+
+TEST_P(DecodeLZWModel, AgreesWithModelOnAnyBytes) {
   std::mt19937 random(20240517);
+  TLZWDecodeScratch scratch;
+  TLZWDecodeScratch* shared = GetParam() ? &scratch : nullptr;
   int errors = 0, warned = 0;
   for (int i = 0; i < 6000; ++i) {
     int rootBits;
@@ -233,7 +239,10 @@ TEST(DecodeLZW, AgreesWithModelOnAnyBytes) {
     std::size_t width = random() % 48, height = random() % 48;
     bool interlaced = random() % 2;
     std::uint8_t fill = static_cast<std::uint8_t>(random());
-    TDecoded fast = Decode(stream, width, height, interlaced, fill);
+    TDecoded fast = DecodeWith(
+        [shared](TStream& input, std::uint8_t* pixels, std::size_t w, std::size_t h, bool il, std::uint8_t f,
+                 const TWarningSink& warn) { DecodeLZW(input, pixels, w, h, il, f, warn, shared); },
+        stream, width, height, interlaced, fill);
     TDecoded model = ModelDecode(stream, width, height, interlaced, fill);
     SCOPED_TRACE("case " + std::to_string(i) + ", m " + std::to_string(rootBits));
     ASSERT_EQ(fast.error, model.error);
@@ -249,6 +258,11 @@ TEST(DecodeLZW, AgreesWithModelOnAnyBytes) {
   EXPECT_GT(errors, 20);
   EXPECT_GT(warned, 200);
 }
+
+INSTANTIATE_TEST_SUITE_P(Scratch, DecodeLZWModel, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return info.param ? std::string("OneScratchForAll") : std::string("EachAlone");
+                         });
 
 }  // namespace
 }  // namespace animgraph::lzwtest
