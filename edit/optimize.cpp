@@ -385,7 +385,8 @@ void TAnimgraph::OptimizeAnimation(TOptimizeSteps steps, TReductionMethod method
         // later passes restore to the last frame's picture, not frame p's.
         if (!(p < loopPoint && loopPoint <= b)) {
           if (has(opDiffWherePaying) || has(opEncodeSmallest)) {
-            optimize::MaskWherePaying(*FFrames.FrameAt(b), FFrames.FrameAt(p), has(opEncodeSmallest));
+            optimize::MaskWherePaying(*FFrames.FrameAt(b), FFrames.FrameAt(p), has(opEncodeSmallest),
+                                      has(opDropUnseen));
           } else {
             FFrames.FrameAt(b)->MaskUnchangedPixels(FFrames.FrameAt(p));
           }
@@ -444,6 +445,9 @@ void TAnimgraph::OptimizeAnimation(TOptimizeSteps steps, TReductionMethod method
         optimize::ProgressiveWherePaying(*FFrames.FrameAt(b));
       }
     }
+
+    // After cropping, which may leave a frame without transparent pixels.
+    if (has(opDropUnseen)) optimize::DropUnseen(*this);
 
     counter += count();
 

@@ -92,7 +92,21 @@ std::size_t LZWBytes(const std::uint8_t* pixels, int width, int height, bool int
   return Encode(pixels, width, height, CodeSizeFor(largest), interlaced);
 }
 
-void MaskWherePaying(TGIFSubImage& frame, TGIFSubImage* previous, bool runs) {
+namespace {
+
+// The candidate, cropped as trimming crops it, keeps a transparent pixel.
+bool KeepsTransparency(const TGIFSubImage& frame, std::uint8_t t) {
+  const TRect box = frame.ContentBounds();
+  for (int y = box.Top; y < box.Bottom; ++y) {
+    const std::uint8_t* row = frame.Pixels() + static_cast<std::size_t>(y) * frame.Width();
+    if (std::find(row + box.Left, row + box.Right, t) != row + box.Right) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void MaskWherePaying(TGIFSubImage& frame, TGIFSubImage* previous, bool runs, bool cropsFree) {
   if (frame.IsEmpty()) return;
   const std::vector<std::uint8_t> pixels(frame.Pixels(), frame.Pixels() + frame.PixelCount());
   const bool hadControl = frame.ControlExt() != nullptr;
@@ -121,7 +135,10 @@ void MaskWherePaying(TGIFSubImage& frame, TGIFSubImage* previous, bool runs) {
     // Without a transparent pixel it is the frame as it was.
     if (std::find(candidate.begin(), candidate.end(), t) == candidate.end()) continue;
     std::copy(candidate.begin(), candidate.end(), frame.Pixels());
-    const std::size_t size = EncodedSize(frame, bestSize == SIZE_MAX ? SIZE_MAX : bestSize - overhead) + overhead;
+    // A crop that leaves no transparent pixel needs neither the entry nor
+    // the block where what no pixel uses is dropped later.
+    const std::size_t charged = cropsFree && !KeepsTransparency(frame, t) ? 0 : overhead;
+    const std::size_t size = EncodedSize(frame, bestSize == SIZE_MAX ? SIZE_MAX : bestSize - charged) + charged;
     if (size < bestSize) {
       bestSize = size;
       best = std::move(candidate);

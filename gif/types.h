@@ -83,13 +83,17 @@ enum TOptimizeStep : std::uint8_t {
   // opPackColorTables, a background entry no pixel shows dropped where no
   // frame restores to background.
   opEncodeSmallest = 9,
+  // What no player shows: a looping extension's buffer-size hint, a frame's
+  // control blocks merged into one where that plays the same, transparency
+  // no pixel uses any more, and table entries past the last one named.
+  opDropUnseen = 10,
 };
 // The classic five fit the low byte; the steps beyond them need a second.
 using TOptimizeSteps = std::uint16_t;
 constexpr TOptimizeSteps OptimizeStepBit(TOptimizeStep step) { return static_cast<TOptimizeSteps>(1u << step); }
 inline constexpr TOptimizeSteps kAllOptimizeSteps = 0x1F;
 // Every step there is: what the optimize command does by default.
-inline constexpr TOptimizeSteps kBestOptimizeSteps = 0x3FF;
+inline constexpr TOptimizeSteps kBestOptimizeSteps = 0x7FF;
 
 inline constexpr TColor kNoPaintBackground = clNone;
 
