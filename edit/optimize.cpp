@@ -488,6 +488,7 @@ void TAnimgraph::OptimizeAnimation(TOptimizeSteps steps, TReductionMethod method
     }
 
     if (has(opFitCodeSize)) CodeSizeByContent = true;
+    if (has(opEncodeSmallest)) KeepFullLZWTable = true;
 
     if (!has(opDropRedundant) && has(opColorReduction) && method == rdCustomPalette) {
       RaiseGIFError(sInvalidReductionMethod);

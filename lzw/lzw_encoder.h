@@ -15,6 +15,18 @@ class TLZWEncoder : public TGIFEncoder {
  public:
   const char* ClassName() const override { return "TLZWEncoder"; }
 
+  // With a full table, code on with it (no entries made, decoders do the
+  // same), weighed stretch by stretch of `stretch` pixels; clear once a
+  // stretch codes fewer pixels a bit than `factor` times what building the
+  // table did. Off by default: the table is cleared as soon as it is full.
+  void SetKeepFullTable(int stretch, double factor) {
+    FKeepFullTable = true;
+    FWeighedPixels = stretch;
+    FWeighedFactor = factor;
+  }
+  // The last Encode filled the table at least once.
+  bool FilledTable() const { return FFilledTable; }
+
  protected:
   void PutCode(int code) override;
   void EmitClear() override;
@@ -23,6 +35,10 @@ class TLZWEncoder : public TGIFEncoder {
  private:
   static constexpr int kLastCode = 4095;  // never assigned; reaching it clears the table
 
+  bool FKeepFullTable = false;
+  int FWeighedPixels = 0;
+  double FWeighedFactor = 0;
+  bool FFilledTable = false;
   std::int16_t FPrefix = 0;
   std::int16_t FNextCode = 0;
   std::unique_ptr<THashTable> FTable;  // lives for one EncodePixels

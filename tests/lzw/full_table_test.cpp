@@ -1,0 +1,69 @@
+// Coding on with a full LZW table: chosen per frame by size when asked for,
+// read back by the decoder as it was written.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "lzw/encoder.h"
+#include "tests/lzw/lzw_test_util.h"
+
+namespace animgraph::lzwtest {
+namespace {
+
+Bytes EncodeKeeping(int bits, const Bytes& pixels, int width, int height, bool interlaced, bool keep) {
+  TMemoryStream out;
+  EncodeLZWData(out, enLZW, bits, 1 << bits, pixels.data(), interlaced, width, height, keep);
+  return out.Bytes();
+}
+
+int Clears(const Bytes& data, int bits) {
+  int clears = 0;
+  for (const TCode& c : ListCodes(data)) clears += c.code == (1 << bits) ? 1 : 0;
+  return clears;
+}
+
+TEST(LZWFullTable, KeptWhereSmallerAndReadBackTheSame) {
+  constexpr int kWidth = 300, kHeight = 200, kCount = kWidth * kHeight;
+  // One stretch of noise over and over: a table full of its strings keeps
+  // matching them, where a new table learns them again.
+  const Bytes stretch = RandomPixels(9000, 16, 3);
+  Bytes repeated;
+  while (repeated.size() < kCount) repeated.insert(repeated.end(), stretch.begin(), stretch.end());
+  repeated.resize(kCount);
+  Bytes gradient(kCount);
+  for (int i = 0; i < kCount; ++i) gradient[i] = static_cast<std::uint8_t>((i % kWidth) / 3 + (i / kWidth) / 5);
+  struct Case {
+    const char* Name;
+    int Bits;
+    Bytes Pixels;
+    bool Smaller;  // keeping the table pays
+  };
+  const Case cases[] = {{"repeated noise", 4, repeated, true},
+                        {"gradient", 8, gradient, false},
+                        {"noise", 8, RandomPixels(kCount, 256, 9), false}};
+  for (const Case& c : cases) {
+    for (bool interlaced : {false, true}) {
+      SCOPED_TRACE(std::string(c.Name) + (interlaced ? " interlaced" : ""));
+      const Bytes cleared = EncodeKeeping(c.Bits, c.Pixels, kWidth, kHeight, interlaced, false);
+      const Bytes kept = EncodeKeeping(c.Bits, c.Pixels, kWidth, kHeight, interlaced, true);
+      EXPECT_LE(kept.size(), cleared.size());
+      if (c.Smaller && !interlaced) {
+        EXPECT_LT(kept.size(), cleared.size() * 9 / 10);
+        EXPECT_LT(Clears(kept, c.Bits), Clears(cleared, c.Bits));
+      }
+      const TDecoded back = Decode(Concat(kept, {0x3B}), kWidth, kHeight, interlaced, 0xEE);
+      EXPECT_EQ(back.pixels, c.Pixels);
+      EXPECT_TRUE(back.warnings.empty());
+      EXPECT_EQ(back.position, static_cast<std::int64_t>(kept.size()));
+    }
+  }
+}
+
+TEST(LZWFullTable, FrameThatNeverFillsTheTableCodesAsBefore) {
+  const Bytes pixels = RandomPixels(2000, 256, 4);
+  EXPECT_EQ(EncodeKeeping(8, pixels, 50, 40, false, true), EncodeKeeping(8, pixels, 50, 40, false, false));
+}
+
+}  // namespace
+}  // namespace animgraph::lzwtest
