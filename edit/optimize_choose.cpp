@@ -19,9 +19,10 @@ namespace animgraph::optimize {
 
 namespace {
 
-std::size_t Encode(const std::uint8_t* pixels, int width, int height, int bits, bool interlaced = false) {
+std::size_t Encode(const std::uint8_t* pixels, int width, int height, int bits, bool interlaced = false,
+                   bool keepFullTable = false) {
   TMemoryStream encoded;
-  EncodeLZWData(encoded, enLZW, bits, 1 << bits, pixels, interlaced, width, height);
+  EncodeLZWData(encoded, enLZW, bits, 1 << bits, pixels, interlaced, width, height, keepFullTable);
   return encoded.Bytes().size();
 }
 
@@ -49,11 +50,13 @@ std::size_t EncodedSize(const TGIFSubImage& frame, std::size_t limit = SIZE_MAX)
     EncodeLossyLZWData(encoded, bits, 1 << bits, pixels.data(), false, width, height, frame.LossyOptions(tolerance));
     return encoded.Bytes().size();
   }
+  // Weighed as it will be written: with a full table kept where that is smaller.
+  const bool keep = frame.OwnerImage() != nullptr && frame.OwnerImage()->KeepFullLZWTable;
   if (limit != SIZE_MAX && height >= 3) {
-    const std::size_t part = Encode(pixels.data(), width, height / 3, bits);
+    const std::size_t part = Encode(pixels.data(), width, height / 3, bits, false, keep);
     if (part >= limit) return part;
   }
-  return Encode(pixels.data(), width, height, bits);
+  return Encode(pixels.data(), width, height, bits, false, keep);
 }
 
 // Beside the whole mask (the frame's pixels now): the frame as it was inside
@@ -104,10 +107,69 @@ bool KeepsTransparency(const TGIFSubImage& frame, std::uint8_t t) {
   return false;
 }
 
-}  // namespace
+bool IsKept(const TGIFSubImage& frame) {
+  const std::uint8_t disposal = PlayedDisposal(frame);
+  return disposal == dsUnspecified || disposal == dsKeep;
+}
 
-void MaskWherePaying(TGIFSubImage& frame, TGIFSubImage* previous, bool runs, bool cropsFree) {
-  if (frame.IsEmpty()) return;
+// A transparent frame's holes filled with what shows through them where
+// that is the pixel of a frame beneath that stays on screen: the same index
+// of the same table shows the same. The frames beneath are walked as the
+// diff walks to the previous frame, through holes only, and never past the
+// loop point, beneath which later passes show another picture. Empty where
+// no hole can be filled.
+std::vector<std::uint8_t> FilledFromBeneath(TGIFSubImage& frame, const TGIFSubImage* previous) {
+  TAnimgraph* image = frame.OwnerImage();
+  if (!frame.HasTransparency() || previous == nullptr || image == nullptr) return {};
+  const TAnimgraphList& frames = image->Frames();
+  int b = -1, q = -1;
+  for (int i = 0; i < frames.ItemCount(); ++i) {
+    if (frames.FrameAt(i) == &frame) b = i;
+    if (frames.FrameAt(i) == previous) q = i;
+  }
+  if (b < 0 || q < 0) return {};
+  const int loopPoint = LoopPoint(*image);
+  const TGIFColorMap* table = &frame.EffectiveColors();
+  const std::uint8_t t = frame.ControlExt()->TransparentIndex();
+  std::vector<std::uint8_t> filled(frame.Pixels(), frame.Pixels() + frame.PixelCount());
+  std::vector<bool> open(filled.size());
+  std::size_t holes = 0;
+  for (std::size_t i = 0; i < filled.size(); ++i) holes += (open[i] = filled[i] == t) ? 1 : 0;
+  const TRect own = frame.FrameBounds();
+  bool any = false;
+  while (q >= 0 && holes > 0 && !(q < loopPoint && loopPoint <= b)) {
+    TGIFSubImage& under = *frames.FrameAt(q);
+    if (under.IsEmpty() || !IsKept(under) || &under.EffectiveColors() != table) break;
+    const TRect area = under.FrameBounds();
+    const TRect shared{std::max(own.Left, area.Left), std::max(own.Top, area.Top), std::min(own.Right, area.Right),
+                       std::min(own.Bottom, area.Bottom)};
+    const int source = under.HasTransparency() ? under.ControlExt()->TransparentIndex() : -1;
+    for (int y = shared.Top; y < shared.Bottom; ++y) {
+      const std::size_t row = static_cast<std::size_t>(y - own.Top) * frame.Width();
+      const std::uint8_t* pixels = under.Pixels() + static_cast<std::size_t>(y - area.Top) * under.Width();
+      for (int x = shared.Left; x < shared.Right; ++x) {
+        const std::size_t at = row + static_cast<std::size_t>(x - own.Left);
+        const std::uint8_t u = pixels[x - area.Left];
+        if (!open[at] || u == source) continue;
+        open[at] = false;
+        --holes;
+        // The index t itself stays a hole: it shows the same.
+        if (u != t) {
+          filled[at] = u;
+          any = true;
+        }
+      }
+    }
+    --q;
+    while (q > 0 && PlayedDisposal(*frames.FrameAt(q)) == dsRestorePrevious) --q;
+  }
+  if (!any) return {};
+  return filled;
+}
+
+// The diff's choice for the frame's pixels as they are; the answer is the
+// size the chosen form codes to.
+std::size_t ChooseMask(TGIFSubImage& frame, TGIFSubImage* previous, bool runs, bool cropsFree) {
   const std::vector<std::uint8_t> pixels(frame.Pixels(), frame.Pixels() + frame.PixelCount());
   const bool hadControl = frame.ControlExt() != nullptr;
   const bool hadTransparency = frame.HasTransparency();
@@ -115,7 +177,7 @@ void MaskWherePaying(TGIFSubImage& frame, TGIFSubImage* previous, bool runs, boo
   const int tableCount = table.Count();
 
   frame.MaskUnchangedPixels(previous);
-  if (std::equal(pixels.begin(), pixels.end(), frame.Pixels())) return;
+  if (std::equal(pixels.begin(), pixels.end(), frame.Pixels())) return EncodedSize(frame);
   // A grown table and a new control block (8 bytes) count against the mask.
   const std::size_t overhead =
       TableBytes(table.Count()) - TableBytes(tableCount) + (!hadControl && frame.ControlExt() != nullptr ? 8 : 0);
@@ -149,7 +211,7 @@ void MaskWherePaying(TGIFSubImage& frame, TGIFSubImage* previous, bool runs, boo
   std::copy(pixels.begin(), pixels.end(), frame.Pixels());
   const std::size_t plain = EncodedSize(frame, bestSize + 1);
   std::copy(best.begin(), best.end(), frame.Pixels());
-  if (bestSize < plain) return;
+  if (bestSize < plain) return bestSize;
 
   // Back to the frame as it was: its pixels, its transparency, its table.
   std::copy(pixels.begin(), pixels.end(), frame.Pixels());
@@ -161,6 +223,25 @@ void MaskWherePaying(TGIFSubImage& frame, TGIFSubImage* previous, bool runs, boo
   }
   // The entry masking added is the last one, and no pixel names it now.
   if (table.Count() > tableCount) table.RemoveAt(table.Count() - 1);
+  frame.DropCachedBitmap();
+  return plain;
+}
+
+}  // namespace
+
+void MaskWherePaying(TGIFSubImage& frame, TGIFSubImage* previous, bool runs, bool cropsFree) {
+  if (frame.IsEmpty()) return;
+  // With the holes filled too, where the frame's own holes break its runs.
+  const std::vector<std::uint8_t> filled = runs ? FilledFromBeneath(frame, previous) : std::vector<std::uint8_t>{};
+  if (filled.empty()) {
+    ChooseMask(frame, previous, runs, cropsFree);
+    return;
+  }
+  // A transparent frame's diff touches its pixels only.
+  const std::size_t asItIs = ChooseMask(frame, previous, runs, cropsFree);
+  const std::vector<std::uint8_t> chosen(frame.Pixels(), frame.Pixels() + frame.PixelCount());
+  std::copy(filled.begin(), filled.end(), frame.Pixels());
+  if (ChooseMask(frame, previous, runs, cropsFree) >= asItIs) std::copy(chosen.begin(), chosen.end(), frame.Pixels());
   frame.DropCachedBitmap();
 }
 
