@@ -12,25 +12,32 @@ void EncodeLZWData(TStream& target, TEncodingKind kind, int bitsPerPixel, int co
     TRLEEncoder encoder;
     encoder.Encode(target, bitsPerPixel, colorCount, pixels, interlaced, width, height);
   } else if (keepFullTable) {
-    TMemoryStream cleared;
+    TMemoryStream best;
     TLZWEncoder first;
-    first.Encode(cleared, bitsPerPixel, colorCount, pixels, interlaced, width, height);
+    first.Encode(best, bitsPerPixel, colorCount, pixels, interlaced, width, height);
+    // Where the table fills, the ways of going on differ from picture to
+    // picture: the table cleared a little later or earlier, and the full
+    // table kept, weighed a few ways. The smallest is written.
+    auto tryOne = [&](auto configure) {
+      TMemoryStream other;
+      TLZWEncoder encoder;
+      configure(encoder);
+      encoder.Encode(other, bitsPerPixel, colorCount, pixels, interlaced, width, height);
+      if (other.Bytes().size() < best.Bytes().size()) best.Bytes().swap(other.Bytes());
+    };
     if (first.FilledTable()) {
-      // How long a full table keeps paying differs from picture to picture:
-      // a few ways of weighing it, the smallest kept.
+      for (int last : {4096, 4093}) tryOne([last](TLZWEncoder& encoder) { encoder.SetFullAt(last); });
       struct TWeighing {
         int Stretch;
         double Factor;
       };
-      for (const TWeighing w : {TWeighing{2048, 1.1}, TWeighing{4096, 1.2}, TWeighing{8192, 1.3}, TWeighing{32768, 1.0}}) {
-        TMemoryStream kept;
-        TLZWEncoder second;
-        second.SetKeepFullTable(w.Stretch, w.Factor);
-        second.Encode(kept, bitsPerPixel, colorCount, pixels, interlaced, width, height);
-        if (kept.Bytes().size() < cleared.Bytes().size()) cleared.Bytes().swap(kept.Bytes());
-      }
+      for (const TWeighing w : {TWeighing{2048, 1.1}, TWeighing{4096, 1.2}, TWeighing{8192, 1.3}, TWeighing{32768, 1.0}})
+        tryOne([w](TLZWEncoder& encoder) {
+          encoder.SetFullAt(4096);
+          encoder.SetKeepFullTable(w.Stretch, w.Factor);
+        });
     }
-    target.WriteBuffer(cleared.Bytes().data(), cleared.Bytes().size());
+    target.WriteBuffer(best.Bytes().data(), best.Bytes().size());
   } else {
     TLZWEncoder encoder;
     encoder.Encode(target, bitsPerPixel, colorCount, pixels, interlaced, width, height);

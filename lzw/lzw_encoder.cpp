@@ -67,13 +67,14 @@ void TLZWEncoder::EncodePixels() {
   // With a full table kept: pixels and bits since the last clear when it
   // filled, and since then in the stretch being weighed.
   const std::int64_t weighedPixels = FWeighedPixels;
+  const int lastCode = FLastCode;
   bool frozen = false;
   std::int64_t runsBefore = 0;  // pixels of the runs done
   std::int64_t clearedAt = 0, stretchAt = 0, stretchBits = 0;
   double buildRatio = 0;  // pixels per bit while the table filled
   auto freeze = [&](std::int64_t at) {
     std::int64_t bits = 0;
-    for (int n = firstFreeCode, w = initialWidth; n < kLastCode; ++n) {
+    for (int n = firstFreeCode, w = initialWidth; n < lastCode; ++n) {
       bits += w;
       if (n + 1 > MaxCodeFor(w) && w < 12) ++w;
     }
@@ -123,7 +124,7 @@ void TLZWEncoder::EncodePixels() {
             stretchBits = 0;
           }
         }
-      } else if (nextCode >= kLastCode) {
+      } else if (nextCode >= lastCode) {
         FFilledTable = true;
         const std::int64_t at = runsBefore + (p - runStart);
         if (FKeepFullTable) {

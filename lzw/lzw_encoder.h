@@ -24,6 +24,10 @@ class TLZWEncoder : public TGIFEncoder {
     FWeighedPixels = stretch;
     FWeighedFactor = factor;
   }
+  // The table counts as full once `last` - 1 has been assigned: 4096 fills
+  // it to its last code (decoders hold 4096 entries); by default 4095 is
+  // never assigned. Where the table is cleared changes how the rest parses.
+  void SetFullAt(int last) { FLastCode = last; }
   // The last Encode filled the table at least once.
   bool FilledTable() const { return FFilledTable; }
 
@@ -35,6 +39,7 @@ class TLZWEncoder : public TGIFEncoder {
  private:
   static constexpr int kLastCode = 4095;  // never assigned; reaching it clears the table
 
+  int FLastCode = kLastCode;
   bool FKeepFullTable = false;
   int FWeighedPixels = 0;
   double FWeighedFactor = 0;

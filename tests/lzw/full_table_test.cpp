@@ -6,6 +6,7 @@
 #include <string>
 
 #include "lzw/encoder.h"
+#include "lzw/lzw_encoder.h"
 #include "tests/lzw/lzw_test_util.h"
 
 namespace animgraph::lzwtest {
@@ -57,6 +58,26 @@ TEST(LZWFullTable, KeptWhereSmallerAndReadBackTheSame) {
       EXPECT_TRUE(back.warnings.empty());
       EXPECT_EQ(back.position, static_cast<std::int64_t>(kept.size()));
     }
+  }
+}
+
+TEST(LZWFullTable, ClearComesWhereTheTableCountsAsFull) {
+  // 4096 fills the decoder's table to its last entry before the clear.
+  const Bytes pixels = RandomPixels(20000, 256, 7);
+  for (int last : {4093, 4095, 4096}) {
+    SCOPED_TRACE(last);
+    TMemoryStream out;
+    TLZWEncoder encoder;
+    encoder.SetFullAt(last);
+    encoder.Encode(out, 8, 256, pixels.data(), false, 200, 100);
+    const std::vector<TCode> codes = ListCodes(out.Bytes());
+    // The first clear, then codes 258 ... last - 1 assigned, one a code.
+    ASSERT_GT(codes.size(), static_cast<std::size_t>(last - 255));
+    EXPECT_EQ(codes[static_cast<std::size_t>(last - 256)], (TCode{256, 12}));
+    for (int k = 1; k < last - 256; ++k) ASSERT_NE(codes[static_cast<std::size_t>(k)].code, 256) << k;
+    const TDecoded back = Decode(Concat(out.Bytes(), {0x3B}), 200, 100);
+    EXPECT_EQ(back.pixels, pixels);
+    EXPECT_TRUE(back.warnings.empty());
   }
 }
 
