@@ -332,9 +332,6 @@ void TAnimgraph::OptimizeAnimation(TOptimizeSteps steps, TReductionMethod method
     };
     auto count = [this] { return FFrames.ItemCount(); };
 
-    // Candidates are weighed as the save will code them.
-    if (has(opEncodeSmallest)) KeepFullLZWTable = true;
-
     // Before packing, which then drops the entries merging left unused.
     if (has(opMergeColors)) optimize::MergeDuplicateColors(*this);
 
@@ -491,6 +488,7 @@ void TAnimgraph::OptimizeAnimation(TOptimizeSteps steps, TReductionMethod method
     }
 
     if (has(opFitCodeSize)) CodeSizeByContent = true;
+    if (has(opEncodeSmallest)) KeepFullLZWTable = true;
 
     if (!has(opDropRedundant) && has(opColorReduction) && method == rdCustomPalette) {
       RaiseGIFError(sInvalidReductionMethod);

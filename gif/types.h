@@ -81,7 +81,10 @@ enum TOptimizeStep : std::uint8_t {
   // progressive where smaller; the transparent index the lowest the frame
   // leaves free, so the code size can follow the pixels; with
   // opPackColorTables, a background entry no pixel shows dropped where no
-  // frame restores to background.
+  // frame restores to background; a transparent frame's holes also tried
+  // filled with the kept pixels beneath; frames whose LZW table fills coded
+  // several ways (the full table kept for a while among them), the smallest
+  // written.
   opEncodeSmallest = 9,
   // What no player shows: a looping extension's buffer-size hint, a frame's
   // control blocks merged into one where that plays the same, transparency
