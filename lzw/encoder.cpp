@@ -22,20 +22,23 @@ void EncodeLZWData(TStream& target, TEncodingKind kind, int bitsPerPixel, int co
       TMemoryStream other;
       TLZWEncoder encoder;
       configure(encoder);
+      encoder.SetGiveUpPast(static_cast<std::int64_t>(best.Bytes().size()));
       encoder.Encode(other, bitsPerPixel, colorCount, pixels, interlaced, width, height);
       if (other.Bytes().size() < best.Bytes().size()) best.Bytes().swap(other.Bytes());
     };
     if (first.FilledTable()) {
-      for (int last : {4096, 4093}) tryOne([last](TLZWEncoder& encoder) { encoder.SetFullAt(last); });
+      // The kept tables first, most often the smallest: the others then give
+      // up early.
       struct TWeighing {
         int Stretch;
         double Factor;
       };
-      for (const TWeighing w : {TWeighing{2048, 1.1}, TWeighing{4096, 1.2}, TWeighing{8192, 1.3}, TWeighing{32768, 1.0}})
+      for (const TWeighing w : {TWeighing{8192, 1.3}, TWeighing{2048, 1.1}, TWeighing{32768, 1.0}})
         tryOne([w](TLZWEncoder& encoder) {
           encoder.SetFullAt(4096);
           encoder.SetKeepFullTable(w.Stretch, w.Factor);
         });
+      for (int last : {4096, 4093}) tryOne([last](TLZWEncoder& encoder) { encoder.SetFullAt(last); });
     }
     target.WriteBuffer(best.Bytes().data(), best.Bytes().size());
   } else {

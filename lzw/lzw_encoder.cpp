@@ -84,6 +84,9 @@ void TLZWEncoder::EncodePixels() {
     stretchBits = 0;
   };
 
+  bool givenUp = false;
+  auto pastLimit = [this] { return FGiveUpPast > 0 && FTarget->Size() > FGiveUpPast; };
+
   // The pixels come in runs: the whole frame, or one row at a time when interlaced.
   const std::uint8_t* p = FSourcePixels;
   const std::uint8_t* runStart = p;
@@ -115,6 +118,10 @@ void TLZWEncoder::EncodePixels() {
         stretchBits += 12;
         const std::int64_t at = runsBefore + (p - runStart);
         if (at - stretchAt >= weighedPixels) {
+          if (pastLimit()) {
+            givenUp = true;
+            break;
+          }
           if (static_cast<double>(at - stretchAt) / static_cast<double>(stretchBits) < buildRatio * FWeighedFactor) {
             clear();
             frozen = false;
@@ -126,6 +133,10 @@ void TLZWEncoder::EncodePixels() {
         }
       } else if (nextCode >= lastCode) {
         FFilledTable = true;
+        if (pastLimit()) {
+          givenUp = true;
+          break;
+        }
         const std::int64_t at = runsBefore + (p - runStart);
         if (FKeepFullTable) {
           freeze(at);
@@ -141,7 +152,7 @@ void TLZWEncoder::EncodePixels() {
       }
       prefix = c;
     }
-    if (!FInterlaced || !NextRow()) break;
+    if (givenUp || !FInterlaced || !NextRow()) break;
     runsBefore += end - runStart;
     p = runStart = FPixelPos;
     end = p + FRowLeft;

@@ -28,6 +28,10 @@ class TLZWEncoder : public TGIFEncoder {
   // it to its last code (decoders hold 4096 entries); by default 4095 is
   // never assigned. Where the table is cleared changes how the rest parses.
   void SetFullAt(int last) { FLastCode = last; }
+  // Stop early once the output passes `bytes` (looked at where the table
+  // fills or a kept table is weighed): the stream written is then cut short
+  // but well-formed, and larger than `bytes`. 0: never.
+  void SetGiveUpPast(std::int64_t bytes) { FGiveUpPast = bytes; }
   // The last Encode filled the table at least once.
   bool FilledTable() const { return FFilledTable; }
 
@@ -40,6 +44,7 @@ class TLZWEncoder : public TGIFEncoder {
   static constexpr int kLastCode = 4095;  // never assigned; reaching it clears the table
 
   int FLastCode = kLastCode;
+  std::int64_t FGiveUpPast = 0;
   bool FKeepFullTable = false;
   int FWeighedPixels = 0;
   double FWeighedFactor = 0;
