@@ -157,7 +157,7 @@ void TLZWEncoder::EncodePixels() {
     p = runStart = FPixelPos;
     end = p + FRowLeft;
   }
-  putCode(prefix);
+  if (!givenUp) putCode(prefix);  // given up, it went out already
 
   // The end code goes through PutCode, from the members.
   FBitBucket = bucket;

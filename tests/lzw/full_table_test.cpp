@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "lzw/encoder.h"
@@ -79,6 +80,24 @@ TEST(LZWFullTable, ClearComesWhereTheTableCountsAsFull) {
     EXPECT_EQ(back.pixels, pixels);
     EXPECT_TRUE(back.warnings.empty());
   }
+}
+
+TEST(LZWFullTable, GivingUpCutsTheStreamShortButWellFormed) {
+  const Bytes pixels = RandomPixels(60000, 256, 8);
+  TMemoryStream whole;
+  TLZWEncoder plain;
+  plain.Encode(whole, 8, 256, pixels.data(), false, 300, 200);
+  TMemoryStream cut;
+  TLZWEncoder giving;
+  giving.SetGiveUpPast(1000);
+  giving.Encode(cut, 8, 256, pixels.data(), false, 300, 200);
+  EXPECT_GT(cut.Bytes().size(), 1000u);
+  EXPECT_LT(cut.Bytes().size(), whole.Bytes().size() / 2);
+  // Its codes are the whole's up to the end code, which comes early.
+  const std::vector<TCode> codes = ListCodes(cut.Bytes()), all = ListCodes(whole.Bytes());
+  ASSERT_LT(codes.size(), all.size());
+  EXPECT_TRUE(std::equal(codes.begin(), codes.end() - 1, all.begin()));
+  EXPECT_EQ(codes.back().code, 257);
 }
 
 TEST(LZWFullTable, FrameThatNeverFillsTheTableCodesAsBefore) {
