@@ -27,7 +27,7 @@ _animgraph() {
     --resize-method)
       COMPREPLY=($(compgen -W "sample smooth" -- "$cur")); return ;;
     --steps)
-      COMPREPLY=($(compgen -W "trim,diff,drop,pack,reduce,merge,crop,codesize,choose trim diff drop pack reduce merge crop codesize choose" -- "$cur")); return ;;
+      COMPREPLY=($(compgen -W "trim,diff,drop,pack,reduce,merge,crop,codesize,choose,smallest,unseen trim diff drop pack reduce merge crop codesize choose smallest unseen" -- "$cur")); return ;;
     --delay|--loop|--bits|--seconds|--timeout|--scale|--transparent|--comment|--crop|--resize|--background|--delete)
       return ;;
   esac

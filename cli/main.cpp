@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
   recode->add_flag("--rle", rle, "Run-length code the image data instead of LZW");
   addOutput(recode, recodeArgs, true, "IN [OUT], or with --batch FILE...");
 
-  std::string steps = "trim,diff,drop,pack,reduce,merge,crop,codesize,choose,smallest";
+  std::string steps = "trim,diff,drop,pack,reduce,merge,crop,codesize,choose,smallest,unseen";
   animgraph::cli::TOutputArgs optimizeArgs;
   CLI::App* optimize = app.add_subcommand("optimize", "Load IN, shrink the animation and save it to OUT");
   optimize
@@ -51,12 +51,13 @@ int main(int argc, char** argv) {
                    "Comma-separated steps: trim (crop transparent frames), diff (unchanged pixels transparent),\n"
                    "drop (what playback does not need), pack (sort and shorten color tables), reduce,\n"
                    "merge (one entry per color), crop (cleared frames where safe), codesize (by the pixels),\n"
-                   "choose (diff only where it encodes smaller), smallest (choose, and more encodings tried)")
+                   "choose (diff only where it encodes smaller), smallest (choose, and more encodings tried),\n"
+                   "unseen (what no player shows)")
       ->check(CLI::Validator(
           [](std::string& text) {
             return animgraph::cli::ParseOptimizeSteps(text)
                        ? std::string()
-                       : "wants names of trim, diff, drop, pack, reduce, merge, crop, codesize, choose, smallest, not '" + text + "'";
+                       : "wants names of trim, diff, drop, pack, reduce, merge, crop, codesize, choose, smallest, unseen, not '" + text + "'";
           },
           "LIST"))
       ->capture_default_str();

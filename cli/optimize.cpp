@@ -22,7 +22,7 @@ constexpr StepName kStepNames[] = {
     {"trim", opTrimTransparent}, {"diff", opDiffFrames},      {"drop", opDropRedundant},
     {"pack", opPackColorTables}, {"reduce", opColorReduction}, {"merge", opMergeColors},
     {"crop", opCropCleared},     {"codesize", opFitCodeSize}, {"choose", opDiffWherePaying},
-    {"smallest", opEncodeSmallest},
+    {"smallest", opEncodeSmallest}, {"unseen", opDropUnseen},
 };
 
 std::string Percent(std::size_t after, std::size_t before) {

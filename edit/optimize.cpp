@@ -465,7 +465,8 @@ void TAnimgraph::OptimizeAnimation(TOptimizeSteps steps, TReductionMethod method
         // later passes restore to the last frame's picture, not frame p's.
         if (!(p < loopPoint && loopPoint <= b)) {
           if (has(opDiffWherePaying) || has(opEncodeSmallest)) {
-            optimize::MaskWherePaying(*FFrames.FrameAt(b), FFrames.FrameAt(p), has(opEncodeSmallest));
+            optimize::MaskWherePaying(*FFrames.FrameAt(b), FFrames.FrameAt(p), has(opEncodeSmallest),
+                                      has(opDropUnseen));
           } else {
             FFrames.FrameAt(b)->MaskUnchangedPixels(FFrames.FrameAt(p));
           }
@@ -525,6 +526,9 @@ void TAnimgraph::OptimizeAnimation(TOptimizeSteps steps, TReductionMethod method
       }
     }
 
+    // After cropping, which may leave a frame without transparent pixels.
+    if (has(opDropUnseen)) optimize::DropUnseen(*this);
+
     counter += count();
 
     if (has(opDropRedundant)) {
@@ -564,6 +568,7 @@ void TAnimgraph::OptimizeAnimation(TOptimizeSteps steps, TReductionMethod method
     }
 
     if (has(opFitCodeSize)) CodeSizeByContent = true;
+    if (has(opEncodeSmallest)) KeepFullLZWTable = true;
 
     if (!has(opDropRedundant) && has(opColorReduction) && method == rdCustomPalette) {
       RaiseGIFError(sInvalidReductionMethod);

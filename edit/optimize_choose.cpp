@@ -46,6 +46,9 @@ std::size_t EncodedSize(const TGIFSubImage& frame, const std::uint8_t* pixels, s
     EncodeLossyLZWData(encoded, bits, 1 << bits, scratch.data(), false, width, height, frame.LossyOptions(tolerance));
     return encoded.Bytes().size();
   }
+  // By the coder a plain save uses: weighing each candidate by every way
+  // of coding a full table, as the save then does, chose the same forms
+  // over the test suites, in 1.6 times the time.
   return LZWDataSize(bits, 1 << bits, scratch.data(), false, width, height, limit);
 }
 
@@ -85,16 +88,93 @@ std::size_t LZWBytes(const std::uint8_t* pixels, int width, int height, bool int
   return LZWDataSize(bits, 1 << bits, pixels, interlaced, width, height);
 }
 
-void MaskWherePaying(TGIFSubImage& frame, TGIFSubImage* previous, bool runs) {
-  if (frame.IsEmpty()) return;
+namespace {
+
+// The candidate, cropped as trimming crops it (to bounds, when the caller
+// knows them), keeps a transparent pixel.
+bool KeepsTransparency(const TGIFSubImage& frame, const std::uint8_t* pixels, std::uint8_t t,
+                       const TRect* bounds = nullptr) {
+  const int width = frame.Width();
+  const TRect box = bounds != nullptr ? *bounds : ContentBoundsOf(pixels, width, frame.Height(), t);
+  for (int y = box.Top; y < box.Bottom; ++y) {
+    const std::uint8_t* row = pixels + static_cast<std::size_t>(y) * width;
+    if (std::find(row + box.Left, row + box.Right, t) != row + box.Right) return true;
+  }
+  return false;
+}
+
+bool IsKept(const TGIFSubImage& frame) {
+  const std::uint8_t disposal = PlayedDisposal(frame);
+  return disposal == dsUnspecified || disposal == dsKeep;
+}
+
+// A transparent frame's holes filled with what shows through them where
+// that is the pixel of a frame beneath that stays on screen: the same index
+// of the same table shows the same. The frames beneath are walked as the
+// diff walks to the previous frame, through holes only, and never past the
+// loop point, beneath which later passes show another picture. Empty where
+// no hole can be filled.
+std::vector<std::uint8_t> FilledFromBeneath(TGIFSubImage& frame, const TGIFSubImage* previous) {
+  TAnimgraph* image = frame.OwnerImage();
+  if (!frame.HasTransparency() || previous == nullptr || image == nullptr) return {};
+  const TAnimgraphList& frames = image->Frames();
+  int b = -1, q = -1;
+  for (int i = 0; i < frames.ItemCount(); ++i) {
+    if (frames.FrameAt(i) == &frame) b = i;
+    if (frames.FrameAt(i) == previous) q = i;
+  }
+  if (b < 0 || q < 0) return {};
+  const int loopPoint = LoopPoint(*image);
+  const TGIFColorMap* table = &frame.EffectiveColors();
+  const std::uint8_t t = frame.ControlExt()->TransparentIndex();
+  std::vector<std::uint8_t> filled(frame.Pixels(), frame.Pixels() + frame.PixelCount());
+  std::vector<bool> open(filled.size());
+  std::size_t holes = 0;
+  for (std::size_t i = 0; i < filled.size(); ++i) holes += (open[i] = filled[i] == t) ? 1 : 0;
+  const TRect own = frame.FrameBounds();
+  bool any = false;
+  while (q >= 0 && holes > 0 && !(q < loopPoint && loopPoint <= b)) {
+    TGIFSubImage& under = *frames.FrameAt(q);
+    if (under.IsEmpty() || !IsKept(under) || &under.EffectiveColors() != table) break;
+    const TRect area = under.FrameBounds();
+    const TRect shared{std::max(own.Left, area.Left), std::max(own.Top, area.Top), std::min(own.Right, area.Right),
+                       std::min(own.Bottom, area.Bottom)};
+    const int source = under.HasTransparency() ? under.ControlExt()->TransparentIndex() : -1;
+    for (int y = shared.Top; y < shared.Bottom; ++y) {
+      const std::size_t row = static_cast<std::size_t>(y - own.Top) * frame.Width();
+      const std::uint8_t* pixels = under.Pixels() + static_cast<std::size_t>(y - area.Top) * under.Width();
+      for (int x = shared.Left; x < shared.Right; ++x) {
+        const std::size_t at = row + static_cast<std::size_t>(x - own.Left);
+        const std::uint8_t u = pixels[x - area.Left];
+        if (!open[at] || u == source) continue;
+        open[at] = false;
+        --holes;
+        // The index t itself stays a hole: it shows the same.
+        if (u != t) {
+          filled[at] = u;
+          any = true;
+        }
+      }
+    }
+    --q;
+    while (q > 0 && PlayedDisposal(*frames.FrameAt(q)) == dsRestorePrevious) --q;
+  }
+  if (!any) return {};
+  return filled;
+}
+
+// The diff's choice for the frame's pixels as they are; the answer is the
+// size the chosen form codes to.
+std::size_t ChooseMask(TGIFSubImage& frame, TGIFSubImage* previous, bool runs, bool cropsFree) {
   const std::vector<std::uint8_t> pixels(frame.Pixels(), frame.Pixels() + frame.PixelCount());
   const bool hadControl = frame.ControlExt() != nullptr;
   const bool hadTransparency = frame.HasTransparency();
   TGIFColorMap& table = frame.EffectiveColors();
   const int tableCount = table.Count();
 
+  std::vector<std::uint8_t> scratch;
   frame.MaskUnchangedPixels(previous);
-  if (std::equal(pixels.begin(), pixels.end(), frame.Pixels())) return;
+  if (std::equal(pixels.begin(), pixels.end(), frame.Pixels())) return EncodedSize(frame, frame.Pixels(), scratch);
   // A grown table and a new control block (8 bytes) count against the mask.
   const std::size_t overhead =
       TableBytes(table.Count()) - TableBytes(tableCount) + (!hadControl && frame.ControlExt() != nullptr ? 8 : 0);
@@ -112,7 +192,6 @@ void MaskWherePaying(TGIFSubImage& frame, TGIFSubImage* previous, bool runs) {
     others = RunCandidates(frame, pixels, t, box);
     candidates = {&others[1], &whole, &others[0]};
   }
-  std::vector<std::uint8_t> scratch;
   std::size_t best = 0;
   std::size_t bestSize = SIZE_MAX;
   for (std::size_t c = 0; c < candidates.size(); ++c) {
@@ -120,9 +199,13 @@ void MaskWherePaying(TGIFSubImage& frame, TGIFSubImage* previous, bool runs) {
     // Without a transparent pixel it is the frame as it was.
     if (std::find(candidate.begin(), candidate.end(), t) == candidate.end()) continue;
     const bool boxed = &candidate == &whole || (more && &candidate == &others[1]);
-    const std::size_t size = EncodedSize(frame, candidate.data(), scratch,
-                                         bestSize == SIZE_MAX ? SIZE_MAX : bestSize - overhead, boxed ? &box : nullptr) +
-                             overhead;
+    const TRect* bounds = boxed ? &box : nullptr;
+    // A crop that leaves no transparent pixel needs neither the entry nor
+    // the block where what no pixel uses is dropped later.
+    const std::size_t charged = cropsFree && !KeepsTransparency(frame, candidate.data(), t, bounds) ? 0 : overhead;
+    // Past bestSize - charged it cannot win; where that is nothing, it cannot either.
+    const std::size_t limit = bestSize == SIZE_MAX ? SIZE_MAX : bestSize > charged ? bestSize - charged : 0;
+    const std::size_t size = EncodedSize(frame, candidate.data(), scratch, limit, bounds) + charged;
     if (size < bestSize) {
       bestSize = size;
       best = c;
@@ -133,7 +216,7 @@ void MaskWherePaying(TGIFSubImage& frame, TGIFSubImage* previous, bool runs) {
   const std::size_t plain = EncodedSize(frame, pixels.data(), scratch, bestSize + 1);
   if (bestSize < plain) {
     std::copy(candidates[best]->begin(), candidates[best]->end(), frame.Pixels());
-    return;
+    return bestSize;
   }
 
   // Back to the frame as it was: its pixels, its transparency, its table.
@@ -146,6 +229,25 @@ void MaskWherePaying(TGIFSubImage& frame, TGIFSubImage* previous, bool runs) {
   }
   // The entry masking added is the last one, and no pixel names it now.
   if (table.Count() > tableCount) table.RemoveAt(table.Count() - 1);
+  frame.DropCachedBitmap();
+  return plain;
+}
+
+}  // namespace
+
+void MaskWherePaying(TGIFSubImage& frame, TGIFSubImage* previous, bool runs, bool cropsFree) {
+  if (frame.IsEmpty()) return;
+  // With the holes filled too, where the frame's own holes break its runs.
+  const std::vector<std::uint8_t> filled = runs ? FilledFromBeneath(frame, previous) : std::vector<std::uint8_t>{};
+  if (filled.empty()) {
+    ChooseMask(frame, previous, runs, cropsFree);
+    return;
+  }
+  // A transparent frame's diff touches its pixels only.
+  const std::size_t asItIs = ChooseMask(frame, previous, runs, cropsFree);
+  const std::vector<std::uint8_t> chosen(frame.Pixels(), frame.Pixels() + frame.PixelCount());
+  std::copy(filled.begin(), filled.end(), frame.Pixels());
+  if (ChooseMask(frame, previous, runs, cropsFree) >= asItIs) std::copy(chosen.begin(), chosen.end(), frame.Pixels());
   frame.DropCachedBitmap();
 }
 

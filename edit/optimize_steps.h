@@ -59,8 +59,10 @@ void GatherLocalTables(TAnimgraph& image);
 // Masks the pixels of frame that repeat previous (as MaskUnchangedPixels
 // does) only when that encodes smaller than the frame as it is. With runs,
 // two more candidates: the mask kept run by run where it helps the LZW
-// strings, and the frame unmasked but cut to the box of what changed.
-void MaskWherePaying(TGIFSubImage& frame, TGIFSubImage* previous, bool runs = false);
+// strings, and the frame unmasked but cut to the box of what changed. With
+// cropsFree, a candidate whose crop keeps no transparent pixel is weighed
+// without the entry and block transparency costs (DropUnseen takes them).
+void MaskWherePaying(TGIFSubImage& frame, TGIFSubImage* previous, bool runs = false, bool cropsFree = false);
 // An interlaced frame is written progressive where that codes smaller: the
 // painter shows the same picture either way.
 void ProgressiveWherePaying(TGIFSubImage& frame);
@@ -81,6 +83,11 @@ void ChooseMaskedRuns(const std::uint8_t* plain, std::uint8_t* pixels, std::size
 // Restore-to-background frames are cropped to their content where the
 // strip cut away shows the same either way.
 void CropClearedFrames(TAnimgraph& image);
+// The looping extensions' buffer-size hints go: no player reads them.
+void DropBufferHints(TAnimgraph& image);
+// The buffer-size hints, the control blocks beyond one, transparency no pixel
+// uses and table entries past the last named go, where playback stays.
+void DropUnseen(TAnimgraph& image);
 
 }  // namespace optimize
 }  // namespace animgraph

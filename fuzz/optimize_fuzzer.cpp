@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   TAnimgraph image;
   Load(image, baseline.Bytes().data(), baseline.Bytes().size());
-  const auto steps = static_cast<TOptimizeSteps>(size % 1024 == 0 ? kBestOptimizeSteps : size % 1024);
+  const auto steps = static_cast<TOptimizeSteps>(size % 2048 == 0 ? kBestOptimizeSteps : size % 2048);
   image.OptimizeAnimation(steps, rdNone);
   TMemoryStream saved;
   try {

@@ -168,6 +168,10 @@ class TAnimgraph : public TGraphic {
   // (at least 2) instead of their table's depth. Set by the code size step
   // of OptimizeAnimation.
   bool CodeSizeByContent = false;
+  // A frame whose LZW table fills is also coded keeping the full table
+  // (clearing only when it codes worse than building it did), and the
+  // smaller is written. Set by the smallest-encoding step.
+  bool KeepFullLZWTable = false;
   // Above 0, LZW saving is lossy: an opaque pixel may be written as another
   // opaque color of its table at most this far from its own (Euclidean in
   // RGB, 0 to 441; see ColorDistanceSquared), where that makes the LZW

@@ -215,7 +215,8 @@ void TGIFSubImage::EncodeImageData(TStream& stream) {
     EncodeLossy(stream, bitsPerPixel, colorCount, tolerance);
     return;
   }
-  EncodeLZWData(stream, kind, bitsPerPixel, colorCount, FPixels.get(), IsInterlaced(), Width(), Height());
+  EncodeLZWData(stream, kind, bitsPerPixel, colorCount, FPixels.get(), IsInterlaced(), Width(), Height(),
+                FOwnerImage != nullptr && FOwnerImage->KeepFullLZWTable);
 }
 
 TLossyOptions TGIFSubImage::LossyOptions(int tolerance) const {

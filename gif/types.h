@@ -81,15 +81,22 @@ enum TOptimizeStep : std::uint8_t {
   // progressive where smaller; the transparent index the lowest the frame
   // leaves free, so the code size can follow the pixels; with
   // opPackColorTables, a background entry no pixel shows dropped where no
-  // frame restores to background.
+  // frame restores to background; a transparent frame's holes also tried
+  // filled with the kept pixels beneath; frames whose LZW table fills coded
+  // several ways (the full table kept for a while among them), the smallest
+  // written.
   opEncodeSmallest = 9,
+  // What no player shows: a looping extension's buffer-size hint, a frame's
+  // control blocks merged into one where that plays the same, transparency
+  // no pixel uses any more, and table entries past the last one named.
+  opDropUnseen = 10,
 };
 // The classic five fit the low byte; the steps beyond them need a second.
 using TOptimizeSteps = std::uint16_t;
 constexpr TOptimizeSteps OptimizeStepBit(TOptimizeStep step) { return static_cast<TOptimizeSteps>(1u << step); }
 inline constexpr TOptimizeSteps kAllOptimizeSteps = 0x1F;
 // Every step there is: what the optimize command does by default.
-inline constexpr TOptimizeSteps kBestOptimizeSteps = 0x3FF;
+inline constexpr TOptimizeSteps kBestOptimizeSteps = 0x7FF;
 
 inline constexpr TColor kNoPaintBackground = clNone;
 

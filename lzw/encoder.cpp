@@ -2,6 +2,7 @@
 
 #include "lzw/lzw_encoder.h"
 #include "lzw/rle_encoder.h"
+#include "platform/base/stream.h"
 
 namespace animgraph {
 
@@ -27,10 +28,40 @@ class TByteCounter : public TStream {
 }  // namespace
 
 void EncodeLZWData(TStream& target, TEncodingKind kind, int bitsPerPixel, int colorCount,
-                   const std::uint8_t* pixels, bool interlaced, int width, int height) {
+                   const std::uint8_t* pixels, bool interlaced, int width, int height, bool keepFullTable) {
   if (kind == enRLE) {
     TRLEEncoder encoder;
     encoder.Encode(target, bitsPerPixel, colorCount, pixels, interlaced, width, height);
+  } else if (keepFullTable) {
+    TMemoryStream best;
+    TLZWEncoder first;
+    first.Encode(best, bitsPerPixel, colorCount, pixels, interlaced, width, height);
+    // Where the table fills, the ways of going on differ from picture to
+    // picture: the table cleared a little later or earlier, and the full
+    // table kept, weighed a few ways. The smallest is written.
+    auto tryOne = [&](auto configure) {
+      TMemoryStream other;
+      TLZWEncoder encoder;
+      configure(encoder);
+      encoder.SetGiveUpPast(static_cast<std::int64_t>(best.Bytes().size()));
+      encoder.Encode(other, bitsPerPixel, colorCount, pixels, interlaced, width, height);
+      if (other.Bytes().size() < best.Bytes().size()) best.Bytes().swap(other.Bytes());
+    };
+    if (first.FilledTable()) {
+      // The kept tables first, most often the smallest: the others then give
+      // up early.
+      struct TWeighing {
+        int Stretch;
+        double Factor;
+      };
+      for (const TWeighing w : {TWeighing{8192, 1.3}, TWeighing{2048, 1.1}, TWeighing{32768, 1.0}})
+        tryOne([w](TLZWEncoder& encoder) {
+          encoder.SetFullAt(4096);
+          encoder.SetKeepFullTable(w.Stretch, w.Factor);
+        });
+      for (int last : {4096, 4093}) tryOne([last](TLZWEncoder& encoder) { encoder.SetFullAt(last); });
+    }
+    target.WriteBuffer(best.Bytes().data(), best.Bytes().size());
   } else {
     TLZWEncoder encoder;
     encoder.Encode(target, bitsPerPixel, colorCount, pixels, interlaced, width, height);

@@ -34,6 +34,7 @@ void TLZWEncoder::EncodePixels() {
   std::uint64_t* const lastPair = FLastPair.get();
   std::memset(lastChild, 0xFF, kCodes * sizeof(std::uint32_t));
   std::memset(lastPair, 0xFF, kCodes * sizeof(std::uint64_t));
+  FFilledTable = false;
   TGIFWriter& writer = *FWriter;
   const int colorCount = FColorCount;
   const int initialWidth = FInitialCodeWidth;
@@ -75,8 +76,32 @@ void TLZWEncoder::EncodePixels() {
     nextCode = firstFreeCode;
   };
 
+  // With a full table kept: pixels and bits since the last clear when it
+  // filled, and since then in the stretch being weighed.
+  const std::int64_t weighedPixels = FWeighedPixels;
+  const int lastCode = FLastCode;
+  bool frozen = false;
+  std::int64_t runsBefore = 0;  // pixels of the runs done
+  std::int64_t clearedAt = 0, stretchAt = 0, stretchBits = 0;
+  double buildRatio = 0;  // pixels per bit while the table filled
+  auto freeze = [&](std::int64_t at) {
+    std::int64_t bits = 0;
+    for (int n = firstFreeCode, w = initialWidth; n < lastCode; ++n) {
+      bits += w;
+      if (n + 1 > MaxCodeFor(w) && w < 12) ++w;
+    }
+    buildRatio = static_cast<double>(at - clearedAt) / static_cast<double>(bits);
+    frozen = true;
+    stretchAt = at;
+    stretchBits = 0;
+  };
+
+  bool givenUp = false;
+  auto pastLimit = [this] { return FGiveUpPast > 0 && FTarget->Size() > FGiveUpPast; };
+
   // The pixels come in runs: the whole frame, or one row at a time when interlaced.
   const std::uint8_t* p = FSourcePixels;
+  const std::uint8_t* runStart = p;
   const std::uint8_t* end = p + FRowLeft;
   int prefix = *p++;
   if (prefix >= colorCount) RaiseColorNotInTable();
@@ -118,8 +143,38 @@ void TLZWEncoder::EncodePixels() {
         continue;
       }
       putCode(prefix);
-      if (nextCode >= kLastCode) {
-        clear();
+      if (frozen) {
+        // Weighed stretch by stretch: once one codes fewer pixels a bit than
+        // building the table did, a new table pays.
+        stretchBits += 12;
+        const std::int64_t at = runsBefore + (p - runStart);
+        if (at - stretchAt >= weighedPixels) {
+          if (pastLimit()) {
+            givenUp = true;
+            break;
+          }
+          if (static_cast<double>(at - stretchAt) / static_cast<double>(stretchBits) < buildRatio * FWeighedFactor) {
+            clear();
+            frozen = false;
+            clearedAt = at;
+          } else {
+            stretchAt = at;
+            stretchBits = 0;
+          }
+        }
+      } else if (nextCode >= lastCode) {
+        FFilledTable = true;
+        if (pastLimit()) {
+          givenUp = true;
+          break;
+        }
+        const std::int64_t at = runsBefore + (p - runStart);
+        if (FKeepFullTable) {
+          freeze(at);
+        } else {
+          clear();
+          clearedAt = at;
+        }
       } else {
         THashTable::StoreIn(slots, slot, key, nextCode);  // nothing touched the table since FindIn
         // A string the table dropped (its probe cycle full) must not be found here either.
@@ -133,11 +188,12 @@ void TLZWEncoder::EncodePixels() {
         end = p + 1;
       }
     }
-    if (stopped || !FInterlaced || !NextRow()) break;
-    p = FPixelPos;
+    if (stopped || givenUp || !FInterlaced || !NextRow()) break;
+    runsBefore += end - runStart;
+    p = runStart = FPixelPos;
     end = p + FRowLeft;
   }
-  putCode(prefix);
+  if (!givenUp) putCode(prefix);  // given up, it went out already
 
   // The end code goes through PutCode, from the members.
   FBitBucket = bucket;

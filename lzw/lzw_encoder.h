@@ -20,6 +20,25 @@ class TLZWEncoder : public TGIFEncoder {
   // short, ended as usual, and good only for telling that the whole would
   // have come to more than limit bytes.
   void StopAtBytes(std::size_t limit) { FByteLimit = limit; }
+  // With a full table, code on with it (no entries made, decoders do the
+  // same), weighed stretch by stretch of `stretch` pixels; clear once a
+  // stretch codes fewer pixels a bit than `factor` times what building the
+  // table did. Off by default: the table is cleared as soon as it is full.
+  void SetKeepFullTable(int stretch, double factor) {
+    FKeepFullTable = true;
+    FWeighedPixels = stretch;
+    FWeighedFactor = factor;
+  }
+  // The table counts as full once `last` - 1 has been assigned: 4096 fills
+  // it to its last code (decoders hold 4096 entries); by default 4095 is
+  // never assigned. Where the table is cleared changes how the rest parses.
+  void SetFullAt(int last) { FLastCode = last; }
+  // Stop early once the output passes `bytes` (looked at where the table
+  // fills or a kept table is weighed): the stream written is then cut short
+  // but well-formed, and larger than `bytes`. 0: never.
+  void SetGiveUpPast(std::int64_t bytes) { FGiveUpPast = bytes; }
+  // The last Encode filled the table at least once.
+  bool FilledTable() const { return FFilledTable; }
 
  protected:
   void PutCode(int code) override;
@@ -30,6 +49,12 @@ class TLZWEncoder : public TGIFEncoder {
   static constexpr int kLastCode = 4095;  // never assigned; reaching it clears the table
 
   std::size_t FByteLimit = SIZE_MAX;
+  int FLastCode = kLastCode;
+  std::int64_t FGiveUpPast = 0;
+  bool FKeepFullTable = false;
+  int FWeighedPixels = 0;
+  double FWeighedFactor = 0;
+  bool FFilledTable = false;
   std::int16_t FPrefix = 0;
   std::int16_t FNextCode = 0;
   std::unique_ptr<THashTable> FTable;  // lives for one EncodePixels

@@ -108,6 +108,12 @@ TEST(CliOptimize, StepsChooseWhatIsDone) {
     ASSERT_EQ(RunCli({"optimize", "--steps", classic + step, noise, out}).status, 0);
     EXPECT_LT(fs::file_size(out), fs::file_size(noise));
   }
+  // unseen drops the looping extension's buffer-size sub-block (6 bytes).
+  const std::string looping = kCorpus + "loop-animexts.gif";
+  ASSERT_EQ(RunCli({"optimize", "--steps", classic, looping, out}).status, 0);
+  const auto dropped = fs::file_size(out);
+  ASSERT_EQ(RunCli({"optimize", "--steps", classic + ",unseen", looping, out}).status, 0);
+  EXPECT_EQ(fs::file_size(out) + 6, dropped);
 }
 
 // Re-encoded without any step this file grows (2913 to 2941 bytes): what

@@ -143,6 +143,14 @@ const std::vector<Case>& Cases() {
         {0, 0, 6, 1, Px("RRRRRR"), 1, 5},
         {0, 0, 6, 4, Px("BBBBBB" "BBBBBB" "BBBGGB" "BBBBBB"), 2, 5, B},
         {0, 0, 6, 2, Px("GGGGGG" "GGGGGG"), 1, 5}}},
+      // Frame 2's holes show frame 0's white in the first pass only: from
+      // the second pass on, frame 3's red shows through frame 1's holes
+      // beneath them.
+      {"HolesOverFramesBeforeTheLoopPoint", 6, 4,
+       {{0, 0, 6, 4, Px("WWWWWW" "WWWWWW" "WWWWWW" "WWWWWW"), 1, 5},
+        {0, 0, 6, 4, Px("GGGGGG" "GBBGGG" "GBBGGG" "GGGGGG"), 1, 5, B, true, 0},
+        {0, 0, 6, 4, Px("WWWWWW" "WBBWWW" "WBBWWW" "WWWWWW"), 1, 5, B},
+        {0, 0, 6, 4, Px("RRRRRR" "RRRRRR" "RRRRRR" "RRRRRR"), 1, 5}}},
       // A transparent index past the table is no index: its pixels show.
       {"TransparentIndexPastTheTable", 6, 4,
        {{0, 0, 6, 4, Px("WWWWWW" "WRRWWW" "WWWWWW" "WWWWWW"), 1, 5, 57},

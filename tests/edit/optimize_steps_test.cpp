@@ -361,6 +361,42 @@ TEST(OptimizeSmallest, BackgroundEntryGoesOnlyWhereNothingShowsIt) {
   }
 }
 
+TEST(OptimizeSmallest, HolesAreFilledWithTheKeptFrameBeneath) {
+  // Frame 0 is noise of white and red; frame 1 paints the red white and
+  // leaves holes over the white. Filled, frame 1 is one run of white. Where
+  // frame 0 is cleared after showing, the holes show the background: they
+  // stay holes.
+  constexpr int kSide = 32;
+  std::vector<int> noise(kSide * kSide), over(noise.size());
+  unsigned seed = 3;
+  for (std::size_t i = 0; i < noise.size(); ++i) {
+    seed = seed * 1103515245u + 12345u;
+    noise[i] = (seed >> 16) % 2 ? R : W;
+    over[i] = noise[i] == R ? W : B;
+  }
+  for (int disposal : {1, 2}) {
+    SCOPED_TRACE(disposal);
+    const Bytes gif =
+        MakeAnimation(kSide, kSide, {{0, 0, kSide, kSide, noise, disposal, 5}, {0, 0, kSide, kSide, over, 1, 5, B}});
+    TAnimgraph reference;
+    LoadInto(reference, gif);
+    TAnimgraph image;
+    LoadInto(image, gif);
+    image.OptimizeAnimation(kDiff | kSmallest, rdNone);
+    const TGIFSubImage& frame = *image.Frames().FrameAt(1);
+    const std::vector<int> pixels = PixelsOf(frame);
+    const int t = frame.HasTransparency() ? frame.ControlExt()->TransparentIndex() : -1;
+    EXPECT_EQ(std::count(pixels.begin(), pixels.end(), t), disposal == 1 ? 0 : std::count(over.begin(), over.end(), B));
+    TAnimgraph back;
+    LoadInto(back, [&] {
+      TMemoryStream saved;
+      image.SaveToStream(saved);
+      return saved.Bytes();
+    }());
+    EXPECT_EQ(Watch(back), Watch(reference));
+  }
+}
+
 TEST(OptimizeCodeSize, FollowsTheLargestIndexOnlyWhenOptimizing) {
   struct Case {
     int Largest;
