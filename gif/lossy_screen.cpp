@@ -11,6 +11,11 @@ namespace animgraph {
 
 namespace {
 
+// The error, in bits as the lossy coder counts them, that a pixel may take
+// on to turn transparent: about what a lone changed pixel inside a
+// transparent run costs the LZW codes.
+constexpr double kMaskBits = 8.0;
+
 int ControlBlocks(const TGIFSubImage& frame) {
   int blocks = 0;
   for (int e = 0; e < frame.Extensions().ItemCount(); ++e) {
@@ -64,7 +69,7 @@ TLossyScreen::TArea TLossyScreen::OnScreen(const TGIFSubImage& frame) const {
                std::min<int>(frame.Top() + frame.Height(), FHeight)};
 }
 
-void TLossyScreen::Offer(const TGIFSubImage& frame, TLossyOptions& options) {
+void TLossyScreen::Offer(const TGIFSubImage& frame, std::uint8_t* pixels, TLossyOptions& options) {
   FFrame = -1;
   if (!FOn) return;
   const TAnimgraphList& frames = FImage.Frames();
@@ -107,18 +112,32 @@ void TLossyScreen::Offer(const TGIFSubImage& frame, TLossyOptions& options) {
   options.Meant.assign(3 * count, 0);
   options.Shown.assign(3 * count, 0);
   bool any = false;
+  const bool weighted = options.Weights.size() == count;
+  const double lambda = LossyErrorBits(options.Tolerance);
+  const int tolerance2 = std::min(options.Tolerance, 442) * std::min(options.Tolerance, 442);
   for (int y = FArea.Top; y < FArea.Bottom; ++y) {
     for (int x = FArea.Left; x < FArea.Right; ++x) {
       const TPixel& under = FScreen[static_cast<std::size_t>(y) * FWidth + x];
       if (!under.Settled) continue;
       const std::size_t i = static_cast<std::size_t>(y - frame.Top()) * width + (x - frame.Left());
-      const int pixel = frame.Pixels()[i];
+      const int pixel = pixels[i];
       if (pixel >= colors) continue;
       const std::uint8_t* meant = pixel == FTransparent ? under.Exact : FColors.data() + 3 * pixel;
       std::copy_n(meant, 3, options.Meant.begin() + static_cast<std::ptrdiff_t>(3 * i));
       std::copy_n(under.Lossy, 3, options.Shown.begin() + static_cast<std::ptrdiff_t>(3 * i));
       options.Free[i] = 1;
       any = true;
+      // Close enough to what shows under it, a pixel that changes the exact
+      // picture turns transparent here, its error weighed against the run
+      // it may join; the coder may still draw it where that codes smaller.
+      // A pixel the exact picture already shows was left opaque on purpose
+      // (its runs code smaller so) and stays so.
+      const int distance = ColorDistanceSquared(meant, under.Lossy);
+      const int weight = weighted ? options.Weights[i] : 1;
+      if (pixel != FTransparent && ColorDistanceSquared(meant, under.Exact) > 0 && distance <= tolerance2 &&
+          lambda * weight * distance <= kMaskBits) {
+        pixels[i] = static_cast<std::uint8_t>(FTransparent);
+      }
     }
   }
   if (!any) {

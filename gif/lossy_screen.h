@@ -21,8 +21,9 @@ class TLossyScreen {
   explicit TLossyScreen(TAnimgraph& image);
   // Before frame is coded: marks its free pixels in options (whose colors
   // and transparent index it reads), with what each is meant to show and
-  // what shows through it.
-  void Offer(const TGIFSubImage& frame, TLossyOptions& options);
+  // what shows through it, and turns those pixels transparent (in pixels,
+  // the frame's) whose error that way is small for what it may save.
+  void Offer(const TGIFSubImage& frame, std::uint8_t* pixels, TLossyOptions& options);
   // After: meant holds the frame's pixels before coding, written after.
   void Drawn(const TGIFSubImage& frame, const std::uint8_t* meant, const std::uint8_t* written);
 

@@ -234,8 +234,8 @@ void TGIFSubImage::EncodeLossy(TStream& stream, int bitsPerPixel, int colorCount
   TLossyScreen* screen = FOwnerImage->LossyScreen();
   std::vector<std::uint8_t> meant;
   if (screen != nullptr) {
-    screen->Offer(*this, options);
     meant.assign(FPixels.get(), FPixels.get() + FPixelCount);
+    screen->Offer(*this, FPixels.get(), options);
   }
   // The frame takes the indices written: what it shows is what the file holds.
   EncodeLossyLZWData(stream, bitsPerPixel, colorCount, FPixels.get(), IsInterlaced(), Width(), Height(), options);

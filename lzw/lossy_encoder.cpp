@@ -102,9 +102,12 @@ const std::uint8_t* TLossyLZWEncoder::ColorAt(int pixel, std::int64_t at) const 
   return FOptions.Colors.data() + 3 * pixel;
 }
 
-std::int64_t TLossyLZWEncoder::FreeCost(int pixel, std::int64_t at) const {
-  if (pixel != FOptions.TransparentIndex && pixel >= FKnown) return 0;  // refused by FreeStep
-  return ColorDistanceSquared(FMeant.data() + 3 * at, ColorAt(pixel, at));
+std::int64_t TLossyLZWEncoder::FreeCost(int source, int pixel, std::int64_t at) const {
+  const auto known = [&](int index) { return index == FOptions.TransparentIndex || index < FKnown; };
+  if (!known(pixel)) return 0;  // refused by FreeStep
+  const std::uint8_t* meant = FMeant.data() + 3 * at;
+  const int given = known(source) ? ColorDistanceSquared(meant, ColorAt(source, at)) : 0;
+  return std::max(0, ColorDistanceSquared(meant, ColorAt(pixel, at)) - given);
 }
 
 bool TLossyLZWEncoder::FreeStep(int source, int pixel, std::int64_t at, const TSpill& in, TSpill& out) const {
@@ -275,10 +278,7 @@ void TLossyLZWEncoder::EncodePixels() {
   }
 
   BuildCandidates();
-  // Error is worth bits: each squared unit in each frame it is seen in
-  // costs kErrorBits / tolerance, so a higher tolerance both reaches
-  // further and spends more.
-  FLambda = FOptions.Tolerance > 0 ? kErrorBits / FOptions.Tolerance : 0.0;
+  FLambda = LossyErrorBits(FOptions.Tolerance);
   FSuffix = std::make_unique<std::uint8_t[]>(kCodes);
   FPrefixOf = std::make_unique<std::int16_t[]>(kCodes);
   FFirstChild = std::make_unique<std::int16_t[]>(kCodes);

@@ -21,14 +21,22 @@ struct TLossyOptions {
   std::vector<std::uint8_t> Weights;
   // Per pixel, row by row: 1 where the pixel may turn transparent or
   // opaque, by what is on screen under it. There the pixel is meant to look
-  // like Meant (its color, or for a transparent pixel the picture under
-  // it), the transparent index shows Shown, and whatever the coder writes,
-  // index or transparency, shows a color within the tolerance of Meant.
-  // Empty: no pixel may. Needs a TransparentIndex.
+  // like Meant (for a transparent pixel, the picture under it), the
+  // transparent index shows Shown, and whatever the coder writes, index or
+  // transparency, shows a color within the tolerance of Meant. Its error is
+  // counted past what the pixel as given shows, so a pixel already made
+  // transparent costs nothing more as such. Empty: no pixel may. Needs a
+  // TransparentIndex.
   std::vector<std::uint8_t> Free;
   std::vector<std::uint8_t> Meant;  // red, green, blue per pixel
   std::vector<std::uint8_t> Shown;  // red, green, blue per pixel
 };
+
+// The bits a lossy encode at tolerance counts one squared unit of color
+// error as, in each frame it is seen in: at 80 the pictures come out about
+// as close as gifsicle's --lossy=80 makes them, and a higher tolerance both
+// reaches further and spends more.
+inline double LossyErrorBits(int tolerance) { return tolerance > 0 ? 2.5 / tolerance : 0.0; }
 
 // The color distance of lossy coding: Euclidean in RGB, 0 to 441.
 inline int ColorDistanceSquared(const std::uint8_t* a, const std::uint8_t* b) {
@@ -60,9 +68,6 @@ class TLossyLZWEncoder : public TGIFEncoder {
  private:
   static constexpr int kCodes = 4096;
   static constexpr int kLastCode = 4095;  // never assigned; reaching it clears the table
-  // The bits a squared unit of error costs, times the tolerance: at 80 the
-  // pictures come out about as close as gifsicle's --lossy=80 makes them.
-  static constexpr double kErrorBits = 2.5;
 
   // Part of the last pixel's error, in RGB, that the next pixel makes up for.
   struct TSpill {
@@ -88,10 +93,10 @@ class TLossyLZWEncoder : public TGIFEncoder {
   bool FreeStep(int source, int pixel, std::int64_t at, const TSpill& in, TSpill& out) const;
   // The squared error of pixel in place of source at coded position at.
   std::int64_t ErrorAt(int source, int pixel, std::int64_t at) const {
-    if (!FFree.empty() && FFree[static_cast<std::size_t>(at)]) return FreeCost(pixel, at);
+    if (!FFree.empty() && FFree[static_cast<std::size_t>(at)]) return FreeCost(source, pixel, at);
     return Cost(source, pixel);
   }
-  std::int64_t FreeCost(int pixel, std::int64_t at) const;
+  std::int64_t FreeCost(int source, int pixel, std::int64_t at) const;
   // The color a pixel value shows at coded position at (a free pixel's
   // transparency shows what is under it).
   const std::uint8_t* ColorAt(int pixel, std::int64_t at) const;
