@@ -47,6 +47,8 @@ printf '%-20s %4s %9s %7s %9s %7s %8s %6s %9s %8s\n' file N ours PSNR gifsicle P
 for gif in "${files[@]}"; do
   name=$(basename "$gif" .gif)
   "$animgraph" optimize -q "$gif" "$work/lossless.gif"
+  # The ladder's PSNR and size by N, each measured once per file.
+  declare -A step_psnr=() step_size=()
   for n in ${LOSSY_N:-20 80 200}; do
     "$animgraph" optimize -q --lossy="$n" "$gif" "$work/ours.gif"
     gifsicle -O3 --lossy="$n" "$gif" -o "$work/theirs.gif" 2>/dev/null
@@ -58,9 +60,12 @@ for gif in "${files[@]}"; do
     # when none is).
     eq_n=0 eq_size=$(stat -c %s "$work/lossless.gif")
     for m in $ladder; do
-      "$animgraph" optimize -q --lossy="$m" "$gif" "$work/eq.gif"
-      at_least "$(psnr "$gif" "$work/eq.gif")" "$theirs_psnr" || break
-      eq_n=$m eq_size=$(stat -c %s "$work/eq.gif")
+      if [ -z "${step_psnr[$m]:-}" ]; then
+        "$animgraph" optimize -q --lossy="$m" "$gif" "$work/eq.gif"
+        step_psnr[$m]=$(psnr "$gif" "$work/eq.gif") step_size[$m]=$(stat -c %s "$work/eq.gif")
+      fi
+      at_least "${step_psnr[$m]}" "$theirs_psnr" || break
+      eq_n=$m eq_size=${step_size[$m]}
     done
     printf '%-20s %4d %9d %7s %9d %7s %8s %6d %9d %8s\n' "$name" "$n" "$ours" "$ours_psnr" "$theirs" "$theirs_psnr" \
       "$(percent "$ours" "$theirs")" "$eq_n" "$eq_size" "$(percent "$eq_size" "$theirs")"
