@@ -92,7 +92,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Fail(std::string("refused pixels within the table: ") + e.what());
   }
   const std::vector<std::uint8_t> decoded = fuzz::DecodeBack(encoded, width, height, interlaced, "lossy_fuzzer:");
-  if (decoded != written) Fail("the decoder reads other indices than the coder says it wrote");
+  if (decoded != written) {
+    std::size_t i = 0;
+    while (decoded[i] == written[i]) ++i;
+    Fail("the decoder reads other indices than the coder says it wrote, from pixel " + std::to_string(i));
+  }
 
   // Past 441 every color is in reach: no two are further apart than 441.7.
   const std::int64_t limit = options.Tolerance;

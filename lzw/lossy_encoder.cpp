@@ -119,11 +119,12 @@ bool TLossyLZWEncoder::FreeStep(int source, int pixel, std::int64_t at, const TS
   const int dr = wanted[0] + (rowStart ? 0 : in.Red) - given[0];
   const int dg = wanted[1] + (rowStart ? 0 : in.Green) - given[1];
   const int db = wanted[2] + (rowStart ? 0 : in.Blue) - given[2];
-  if (pixel != source &&
-      (ColorDistanceSquared(wanted, given) > FTolerance2 || dr * dr + dg * dg + db * db > FTolerance2)) {
-    return false;
-  }
-  out = TSpill{dr / 2, dg / 2, db / 2};
+  const bool far = dr * dr + dg * dg + db * db > FTolerance2;
+  if (pixel != source && (far || ColorDistanceSquared(wanted, given) > FTolerance2)) return false;
+  // The pixel as given may lie further off than the tolerance (its error
+  // plus what it makes up for): it spills nothing then, so that what goes on
+  // stays within half the tolerance and the next pixel as it is always fits.
+  out = far ? TSpill{} : TSpill{dr / 2, dg / 2, db / 2};
   return true;
 }
 
