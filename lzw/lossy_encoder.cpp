@@ -111,8 +111,13 @@ std::int64_t TLossyLZWEncoder::FreeCost(int source, int pixel, std::int64_t at) 
 }
 
 bool TLossyLZWEncoder::FreeStep(int source, int pixel, std::int64_t at, const TSpill& in, TSpill& out) const {
-  // The pixel as it is always does; anything else needs a color.
-  if (pixel != source && pixel != FOptions.TransparentIndex && pixel >= FKnown) return false;
+  // The pixel as it is always does; anything else needs a color, and a
+  // pixel without one stays as it is.
+  const auto colored = [&](int index) { return index == FOptions.TransparentIndex || index < FKnown; };
+  if (!colored(source) || !colored(pixel)) {
+    out = TSpill{};
+    return pixel == source;
+  }
   const bool rowStart = at % FFrameWidth == 0;
   const std::uint8_t* wanted = FMeant.data() + 3 * at;
   const std::uint8_t* given = ColorAt(pixel, at);

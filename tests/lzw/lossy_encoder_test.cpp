@@ -179,7 +179,9 @@ TEST(LossyLZWEncoder, FreePixelsShowWhatTheyAreMeantTo) {
   Bytes source(static_cast<std::size_t>(width) * height);
   TLossyOptions options;
   options.Tolerance = tolerance;
-  options.Colors = GrayRamp();
+  // 200 entries, exactly: pixels of index 250 have no color.
+  const std::vector<std::uint8_t> ramp = GrayRamp();
+  options.Colors = std::vector<std::uint8_t>(ramp.begin(), ramp.begin() + 3 * 200);
   options.TransparentIndex = t;
   options.Free.assign(source.size(), 0);
   options.Meant.assign(3 * source.size(), 0);
@@ -193,6 +195,8 @@ TEST(LossyLZWEncoder, FreePixelsShowWhatTheyAreMeantTo) {
       source[i] = static_cast<std::uint8_t>(kind == 0 ? t : 100 + (x + y) % 5);
       options.Free[i] = kind != 1;
       const int meant = kind == 0 ? 200 : source[i];
+      // Now and then a free pixel without a color: it stays as it is.
+      if (kind == 2 && x % 7 == 0) source[i] = 250;
       const int shown = kind == 0 ? 10 : source[i] + 3;
       std::fill_n(options.Meant.begin() + static_cast<std::ptrdiff_t>(3 * i), 3, static_cast<std::uint8_t>(meant));
       std::fill_n(options.Shown.begin() + static_cast<std::ptrdiff_t>(3 * i), 3, static_cast<std::uint8_t>(shown));
@@ -205,6 +209,7 @@ TEST(LossyLZWEncoder, FreePixelsShowWhatTheyAreMeantTo) {
   int turned = 0;
   for (std::size_t i = 0; i < source.size(); ++i) {
     if (written[i] == source[i]) continue;
+    ASSERT_NE(source[i], 250) << "pixel " << i;
     // Elsewhere only the color may change.
     if (!options.Free[i]) ASSERT_NE(written[i], t) << "pixel " << i;
     const int meant = options.Meant[3 * i];
