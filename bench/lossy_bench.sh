@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # animgraph optimize --lossy=N beside gifsicle -O3 --lossy=N: size and PSNR
-# of the coalesced frames against the input's (ImageMagick's compare over
-# all frames stacked into one picture, so the figure is that of every pixel
-# of every frame). "ours at equal PSNR" is the largest N of a ladder whose
+# of the coalesced frames against the input's (ImageMagick's compare, over
+# every pixel of every frame). "ours at equal PSNR" is the largest N of a ladder whose
 # PSNR is at least gifsicle's at that N, and its size.
 #
 # Files: the arguments, else the three bench-optimize files (made by
@@ -30,13 +29,20 @@ if [ ${#files[@]} -eq 0 ]; then
   files=("$out/screen-recording.gif" "$out/cartoon.gif" "$out/photo-pan.gif")
 fi
 
+# The PSNR of all coalesced frames: each frame's mean squared error (compare
+# -metric MSE, normalized, in brackets), their mean, in dB. The same figure
+# as compare -metric PSNR of the frames stacked into one picture, which
+# ImageMagick refuses past its height limit.
 psnr() {
-  local a=$1 b=$2 t
+  local a=$1 b=$2 t f
   t=$(mktemp -d "$work/psnr.XXXX")
-  convert "$a" -coalesce -append "$t/a.png"
-  convert "$b" -coalesce -append "$t/b.png"
-  # compare answers on stderr and exits 1 when the pictures differ.
-  compare -metric PSNR "$t/a.png" "$t/b.png" null: 2>&1 | awk '{ print ($1 == "inf" ? "inf" : sprintf("%.2f", $1)) }' || true
+  convert "$a" -coalesce "$t/a_%05d.png"
+  convert "$b" -coalesce "$t/b_%05d.png"
+  for f in "$t"/a_*.png; do
+    # compare answers on stderr and exits 1 when the pictures differ.
+    compare -metric MSE "$f" "$t/b_${f##*/a_}" null: 2>&1 | sed 's/.*(\(.*\))/\1/' || true
+    echo
+  done | awk 'NF { s += $1; n++ } END { m = s / n; if (m == 0) print "inf"; else printf "%.2f\n", -10 * log(m) / log(10) }'
   rm -rf "$t"
 }
 at_least() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a == "inf" || (b != "inf" && a + 0 >= b + 0)) }'; }
