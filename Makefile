@@ -1,4 +1,4 @@
-# make demo | make build | make test | make docs | make bench | make bench-render | make bench-timing | make bench-demo | make bench-optimize | make bench-reduce | make sanitize | make tsan | make fuzz
+# make demo | make build | make test | make docs | make bench | make bench-render | make bench-timing | make bench-demo | make bench-optimize | make bench-lossy | make bench-reduce | make sanitize | make tsan | make fuzz
 # make install [PREFIX=/usr/local] [DESTDIR=...] | make deb
 # (BUILD_DIR=... to build elsewhere)
 BUILD_DIR ?= build
@@ -6,7 +6,7 @@ BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 
-.PHONY: all deps configure build test demo docs install deb bench bench-render bench-timing bench-demo bench-optimize bench-reduce sanitize tsan fuzz clean
+.PHONY: all deps configure build test demo docs install deb bench bench-render bench-timing bench-demo bench-optimize bench-lossy bench-reduce sanitize tsan fuzz clean
 
 all: build
 
@@ -18,7 +18,7 @@ install: DEPS_FOR = install
 test sanitize tsan: DEPS_FOR = test
 deb: DEPS_FOR = deb
 docs: DEPS_FOR = docs
-bench bench-render bench-timing bench-demo bench-optimize bench-reduce: DEPS_FOR = bench
+bench bench-render bench-timing bench-demo bench-optimize bench-lossy bench-reduce: DEPS_FOR = bench
 
 deps:
 	@scripts/deps.sh $(DEPS_FOR)
@@ -81,6 +81,11 @@ bench-timing: build
 # Sizes after animgraph optimize beside gifsicle -O2 and -O3, on animations ImageMagick makes.
 bench-optimize: build
 	BUILD_DIR="$(BUILD_DIR)" bench/optimize_size.sh
+
+# Only the lossy table of bench-optimize: --lossy=N beside gifsicle -O3 --lossy=N, size and PSNR
+# (FILES=... for other animations than the three bench files).
+bench-lossy: build
+	BUILD_DIR="$(BUILD_DIR)" bench/lossy_bench.sh $(FILES)
 
 # Color reduction of stills (generated pictures and photographs) against ImageMagick and pngquant,
 # and of 100-frame clips against ffmpeg's palette: PSNR, size and time.

@@ -75,6 +75,8 @@ make_photo() {
 make_screen
 make_cartoon
 make_photo
+# bench/lossy_bench.sh asks for the files only.
+[ -n "${BENCH_FILES_ONLY:-}" ] && exit 0
 
 printf '%-20s %10s %10s %12s %12s %10s %10s\n' file input animgraph "gifsicle-O2" "gifsicle-O3" "vs -O2" "vs -O3"
 for gif in "$out/screen-recording.gif" "$out/cartoon.gif" "$out/photo-pan.gif"; do
@@ -177,42 +179,5 @@ theirs=$(median <"$work/t_theirs")
 printf '%-20s %12s %12s %8s   (%d files, median of %d totals)\n' corpus "$(ms "$ours")" "$(ms "$theirs")" \
   "$(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%.2f", a / b }')" "$(wc -l <"$out/corpus.txt")" "$corpus_runs"
 
-# Lossy: ours --lossy=N beside gifsicle -O3 --lossy=N, size and PSNR of the
-# coalesced frames against the input's (ImageMagick's compare over all
-# frames stacked into one picture, so the figure is that of every pixel of
-# every frame). "ours at equal PSNR" is the largest N of a ladder whose
-# PSNR is at least gifsicle's at that N.
-psnr() {
-  local a=$1 b=$2 t
-  t=$(mktemp -d "$work/psnr.XXXX")
-  convert "$a" -coalesce -append "$t/a.png"
-  convert "$b" -coalesce -append "$t/b.png"
-  # compare answers on stderr and exits 1 when the pictures differ.
-  compare -metric PSNR "$t/a.png" "$t/b.png" null: 2>&1 | awk '{ print ($1 == "inf" ? "inf" : sprintf("%.2f", $1)) }' || true
-}
-at_least() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a == "inf" || (b != "inf" && a + 0 >= b + 0)) }'; }
-ladder="1 2 3 4 6 8 10 12 15 20 25 30 40 50 60 80 100 120 160 200 250 300 350 400 441"
-echo
-printf '%-20s %5s %10s %8s %12s %8s %9s %10s %8s %9s\n' file N ours PSNR gifsicle PSNR "vs gifs" "eq.PSNR N" size "vs gifs"
-for gif in "$out/screen-recording.gif" "$out/cartoon.gif" "$out/photo-pan.gif"; do
-  name=$(basename "$gif" .gif)
-  for n in 20 80 200; do
-    "$animgraph" optimize -q --lossy="$n" "$gif" "$out/$name.lossy$n.gif"
-    gifsicle -O3 --lossy="$n" "$gif" -o "$out/$name.O3-lossy$n.gif" 2>/dev/null
-    ours=$(stat -c %s "$out/$name.lossy$n.gif")
-    theirs=$(stat -c %s "$out/$name.O3-lossy$n.gif")
-    ours_psnr=$(psnr "$gif" "$out/$name.lossy$n.gif")
-    theirs_psnr=$(psnr "$gif" "$out/$name.O3-lossy$n.gif")
-    # The largest N of the ladder at gifsicle's PSNR or better.
-    eq_n=0 eq_size=$(stat -c %s "$out/$name.animgraph.gif")
-    for m in $ladder; do
-      "$animgraph" optimize -q --lossy="$m" "$gif" "$work/eq.gif"
-      at_least "$(psnr "$gif" "$work/eq.gif")" "$theirs_psnr" || break
-      eq_n=$m eq_size=$(stat -c %s "$work/eq.gif")
-    done
-    ratio=$(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%+.1f%%", (a / b - 1) * 100 }')
-    eq_ratio=$(awk -v a="$eq_size" -v b="$theirs" 'BEGIN { printf "%+.1f%%", (a / b - 1) * 100 }')
-    printf '%-20s %5d %10d %8s %12d %8s %9s %10d %8s %9s\n' "$name" "$n" "$ours" "$ours_psnr" "$theirs" "$theirs_psnr" \
-      "$ratio" "$eq_n" "$eq_size" "$eq_ratio"
-  done
-done
+# Lossy: ours --lossy=N beside gifsicle -O3 --lossy=N, size and PSNR.
+BUILD_DIR="$build" "$root/bench/lossy_bench.sh"

@@ -202,6 +202,7 @@ void TAnimgraph::SaveToStream(TStream& stream) {
       // A lossy save rewrites the frames' pixels, which painters read.
       StopAllPainters();
       screenTime = ScreenTimeOf(*this);
+      screenTime.Screen = std::make_unique<TLossyScreen>(*this);
       FScreenTime = &screenTime;
     }
     FHeaderItem.SaveToStream(stream);

@@ -183,6 +183,8 @@ class TAnimgraph : public TGraphic {
   // While a lossy save runs: how long each pixel of frame stays on screen
   // (see ScreenTimeOf), or null.
   const std::vector<std::uint8_t>* ScreenTimeOfFrame(const TGIFSubImage& frame) const;
+  // A lossy SaveToStream's screen, as the frames written so far show it, or null.
+  TLossyScreen* LossyScreen() const { return FScreenTime != nullptr ? FScreenTime->Screen.get() : nullptr; }
   TThreadPriority PainterPriority;
   int PlaybackSpeed;
   int ForcedFrame = -1;

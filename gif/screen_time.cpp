@@ -29,14 +29,14 @@ TScreenTime ScreenTimeOf(TAnimgraph& image) {
       const int sy = frame.Top() + y;
       for (int x = 0; x < width; ++x) {
         const std::size_t i = static_cast<std::size_t>(y) * width + x;
-        if (frame.Pixels()[i] == transparent) continue;
+        const bool drawn = frame.Pixels()[i] != transparent;
         const int sx = frame.Left() + x;
         int shown = 1;  // off the screen, or cleared after it shows
         if (sx < screenWidth && sy < screenHeight) {
           int& cover = next[static_cast<std::size_t>(sy) * screenWidth + sx];
           if (!cleared) shown = std::min(cover - f, cap);
           // Restored to the picture before, the frame leaves what was under it.
-          if (disposal != dsRestorePrevious) cover = f;
+          if (drawn && disposal != dsRestorePrevious) cover = f;
         }
         weights[i] = static_cast<std::uint8_t>(shown);
       }

@@ -238,8 +238,15 @@ void TGIFSubImage::EncodeLossy(TStream& stream, int bitsPerPixel, int colorCount
   TLossyOptions options = LossyOptions(tolerance);
   // An error seen in many frames costs more.
   if (const auto* weights = FOwnerImage->ScreenTimeOfFrame(*this)) options.Weights = *weights;
+  TLossyScreen* screen = FOwnerImage->LossyScreen();
+  std::vector<std::uint8_t> meant;
+  if (screen != nullptr) {
+    meant.assign(FPixels.get(), FPixels.get() + FPixelCount);
+    screen->Offer(*this, FPixels.get(), options);
+  }
   // The frame takes the indices written: what it shows is what the file holds.
   EncodeLossyLZWData(stream, bitsPerPixel, colorCount, FPixels.get(), IsInterlaced(), Width(), Height(), options);
+  if (screen != nullptr) screen->Drawn(*this, meant.data(), FPixels.get());
   DropCachedBitmap();
   DropMask();
 }

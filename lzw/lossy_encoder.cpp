@@ -78,6 +78,7 @@ void TLossyLZWEncoder::BuildCandidates() {
 }
 
 bool TLossyLZWEncoder::Step(int source, int pixel, std::int64_t at, const TSpill& in, TSpill& out) const {
+  if (!FFree.empty() && FFree[static_cast<std::size_t>(at)]) return FreeStep(source, pixel, at, in, out);
   if (!Allowed(source, pixel)) return false;
   if (source >= FKnown || pixel >= FKnown || source == FOptions.TransparentIndex) {
     out = TSpill{};
@@ -94,6 +95,59 @@ bool TLossyLZWEncoder::Step(int source, int pixel, std::int64_t at, const TSpill
   // Half of it goes on: a run of one wrong color stays within half the tolerance.
   out = TSpill{dr / 2, dg / 2, db / 2};
   return true;
+}
+
+const std::uint8_t* TLossyLZWEncoder::ColorAt(int pixel, std::int64_t at) const {
+  if (pixel == FOptions.TransparentIndex) return FShown.data() + 3 * at;
+  return FOptions.Colors.data() + 3 * pixel;
+}
+
+std::int64_t TLossyLZWEncoder::FreeCost(int source, int pixel, std::int64_t at) const {
+  const auto known = [&](int index) { return index == FOptions.TransparentIndex || index < FKnown; };
+  if (!known(pixel)) return 0;  // refused by FreeStep
+  const std::uint8_t* meant = FMeant.data() + 3 * at;
+  const int given = known(source) ? ColorDistanceSquared(meant, ColorAt(source, at)) : 0;
+  return std::max(0, ColorDistanceSquared(meant, ColorAt(pixel, at)) - given);
+}
+
+bool TLossyLZWEncoder::FreeStep(int source, int pixel, std::int64_t at, const TSpill& in, TSpill& out) const {
+  // The pixel as it is always does; anything else needs a color, and a
+  // pixel without one stays as it is.
+  const auto colored = [&](int index) { return index == FOptions.TransparentIndex || index < FKnown; };
+  if (!colored(source) || !colored(pixel)) {
+    out = TSpill{};
+    return pixel == source;
+  }
+  const bool rowStart = at % FFrameWidth == 0;
+  const std::uint8_t* wanted = FMeant.data() + 3 * at;
+  const std::uint8_t* given = ColorAt(pixel, at);
+  const int dr = wanted[0] + (rowStart ? 0 : in.Red) - given[0];
+  const int dg = wanted[1] + (rowStart ? 0 : in.Green) - given[1];
+  const int db = wanted[2] + (rowStart ? 0 : in.Blue) - given[2];
+  const bool far = dr * dr + dg * dg + db * db > FTolerance2;
+  if (pixel != source && (far || ColorDistanceSquared(wanted, given) > FTolerance2)) return false;
+  // The pixel as given may lie further off than the tolerance (its error
+  // plus what it makes up for): it spills nothing then, so that what goes on
+  // stays within half the tolerance and the next pixel as it is always fits.
+  out = far ? TSpill{} : TSpill{dr / 2, dg / 2, db / 2};
+  return true;
+}
+
+const std::vector<std::uint8_t>& TLossyLZWEncoder::FreeRoots(int source, std::int64_t at) {
+  // The pixel as it is first, so that a string always starts.
+  std::vector<std::pair<int, int>> near{{-1, source}};
+  const std::uint8_t* wanted = FMeant.data() + 3 * at;
+  const int t = FOptions.TransparentIndex;
+  for (int pixel = 0; pixel < FKnown; ++pixel) {
+    if (pixel == t || pixel == source) continue;
+    const int distance = ColorDistanceSquared(wanted, FOptions.Colors.data() + 3 * pixel);
+    if (distance <= FTolerance2) near.emplace_back(distance, pixel);
+  }
+  if (source != t) near.emplace_back(ColorDistanceSquared(wanted, FShown.data() + 3 * at), t);
+  std::sort(near.begin(), near.end());
+  FRoots.clear();
+  for (const auto& entry : near) FRoots.push_back(static_cast<std::uint8_t>(entry.second));
+  return FRoots;
 }
 
 TLossyLZWEncoder::TMatch TLossyLZWEncoder::Search(std::int64_t pos, const TSpill& spill, int pending,
@@ -134,7 +188,7 @@ TLossyLZWEncoder::TMatch TLossyLZWEncoder::Search(std::int64_t pos, const TSpill
     for (int i = 0; i <= pendingLength && fits; ++i) {
       const int pixel = string[i < pendingLength ? i : 0];
       fits = Step(src[i], pixel, pos + i, carried, carried);
-      error += Cost(src[i], pixel) * weight[i];
+      error += ErrorAt(src[i], pixel, pos + i) * weight[i];
     }
     if (fits) take(FNextCode, pendingLength + 1, error, carried);
   }
@@ -146,10 +200,11 @@ TLossyLZWEncoder::TMatch TLossyLZWEncoder::Search(std::int64_t pos, const TSpill
   std::int16_t* const children = FStackChild.get();
   std::int64_t* const errors = FStackError.get();
   TSpill* const spills = FStackSpill.get();
-  for (const std::uint8_t root : FCandidates[src[0]]) {
+  const bool free = !FFree.empty() && FFree[static_cast<std::size_t>(pos)];
+  for (const std::uint8_t root : free ? FreeRoots(src[0], pos) : FCandidates[src[0]]) {
     TSpill rootSpill;
     if (!Step(src[0], root, pos, spill, rootSpill)) continue;
-    const std::int64_t rootError = Cost(src[0], root) * weight[0];
+    const std::int64_t rootError = ErrorAt(src[0], root, pos) * weight[0];
     if (better(1, rootError)) take(root, 1, rootError, rootSpill);
     if (!promising(root, 1, rootError)) continue;
     int top = 0;
@@ -169,7 +224,7 @@ TLossyLZWEncoder::TMatch TLossyLZWEncoder::Search(std::int64_t pos, const TSpill
       const int pixel = FSuffix[child];
       TSpill after;
       if (!Step(source, pixel, pos + length, spills[top], after)) continue;
-      const std::int64_t error = errors[top] + Cost(source, pixel) * weight[length];
+      const std::int64_t error = errors[top] + ErrorAt(source, pixel, pos + length) * weight[length];
       if (better(length + 1, error)) take(child, length + 1, error, after);
       if (FFirstChild[child] >= 0 && promising(child, length + 1, error)) {
         ++top;
@@ -191,6 +246,13 @@ void TLossyLZWEncoder::EncodePixels() {
   FCoded.resize(count);
   const bool weighted = FOptions.Weights.size() == count;
   FWeight.assign(count, 1);
+  // Free pixels need an index to turn transparent with, one a code can name.
+  const int t = FOptions.TransparentIndex;
+  const bool free = FOptions.Free.size() == count && FOptions.Meant.size() == 3 * count &&
+                    FOptions.Shown.size() == 3 * count && t >= 0 && t < FClearCode && t < FColorCount;
+  FFree.assign(free ? count : 0, 0);
+  FMeant.assign(free ? 3 * count : 0, 0);
+  FShown.assign(free ? 3 * count : 0, 0);
   std::vector<std::size_t> rowStart;  // where each coded row lies in the frame
   {
     std::size_t at = 0;
@@ -208,15 +270,21 @@ void TLossyLZWEncoder::EncodePixels() {
                   FOptions.Weights.begin() + static_cast<std::ptrdiff_t>(from + run),
                   FWeight.begin() + static_cast<std::ptrdiff_t>(at));
       }
+      if (free) {
+        const std::size_t from = static_cast<std::size_t>(FPixelPos - FSourcePixels);
+        std::copy_n(FOptions.Free.begin() + static_cast<std::ptrdiff_t>(from), run,
+                    FFree.begin() + static_cast<std::ptrdiff_t>(at));
+        std::copy_n(FOptions.Meant.begin() + static_cast<std::ptrdiff_t>(3 * from), 3 * run,
+                    FMeant.begin() + static_cast<std::ptrdiff_t>(3 * at));
+        std::copy_n(FOptions.Shown.begin() + static_cast<std::ptrdiff_t>(3 * from), 3 * run,
+                    FShown.begin() + static_cast<std::ptrdiff_t>(3 * at));
+      }
       at += run;
     } while (FInterlaced && NextRow());
   }
 
   BuildCandidates();
-  // Error is worth bits: each squared unit in each frame it is seen in
-  // costs kErrorBits / tolerance, so a higher tolerance both reaches
-  // further and spends more.
-  FLambda = FOptions.Tolerance > 0 ? kErrorBits / FOptions.Tolerance : 0.0;
+  FLambda = LossyErrorBits(FOptions.Tolerance);
   FSuffix = std::make_unique<std::uint8_t[]>(kCodes);
   FPrefixOf = std::make_unique<std::int16_t[]>(kCodes);
   FFirstChild = std::make_unique<std::int16_t[]>(kCodes);

@@ -10,8 +10,8 @@ namespace animgraph {
 
 // What a lossy encode may do to a frame: an opaque pixel may come out as
 // any other opaque entry of Colors whose distance from its own color is at
-// most Tolerance. The transparent index is neither given nor taken, and an
-// index without an entry in Colors stays as it is.
+// most Tolerance. Outside the Free pixels the transparent index is neither
+// given nor taken, and an index without an entry in Colors stays as it is.
 struct TLossyOptions {
   int Tolerance = 0;
   std::vector<std::uint8_t> Colors;  // red, green, blue per entry
@@ -19,7 +19,24 @@ struct TLossyOptions {
   // Per pixel, row by row, how many times its error counts: the frames it
   // is seen in. Empty: once each.
   std::vector<std::uint8_t> Weights;
+  // Per pixel, row by row: 1 where the pixel may turn transparent or
+  // opaque, by what is on screen under it. There the pixel is meant to look
+  // like Meant (for a transparent pixel, the picture under it), the
+  // transparent index shows Shown, and whatever the coder writes, index or
+  // transparency, shows a color within the tolerance of Meant. Its error is
+  // counted past what the pixel as given shows, so a pixel already made
+  // transparent costs nothing more as such. Empty: no pixel may. Needs a
+  // TransparentIndex.
+  std::vector<std::uint8_t> Free;
+  std::vector<std::uint8_t> Meant;  // red, green, blue per pixel
+  std::vector<std::uint8_t> Shown;  // red, green, blue per pixel
 };
+
+// The bits a lossy encode at tolerance counts one squared unit of color
+// error as, in each frame it is seen in: at 80 the pictures come out about
+// as close as gifsicle's --lossy=80 makes them, and a higher tolerance both
+// reaches further and spends more.
+inline double LossyErrorBits(int tolerance) { return tolerance > 0 ? 2.5 / tolerance : 0.0; }
 
 // The color distance of lossy coding: Euclidean in RGB, 0 to 441.
 inline int ColorDistanceSquared(const std::uint8_t* a, const std::uint8_t* b) {
@@ -51,9 +68,6 @@ class TLossyLZWEncoder : public TGIFEncoder {
  private:
   static constexpr int kCodes = 4096;
   static constexpr int kLastCode = 4095;  // never assigned; reaching it clears the table
-  // The bits a squared unit of error costs, times the tolerance: at 80 the
-  // pictures come out about as close as gifsicle's --lossy=80 makes them.
-  static constexpr double kErrorBits = 2.5;
 
   // Part of the last pixel's error, in RGB, that the next pixel makes up for.
   struct TSpill {
@@ -75,6 +89,19 @@ class TLossyLZWEncoder : public TGIFEncoder {
   // Whether pixel may stand for source at coded position at, with the
   // error spilled from the pixel before; out is the error it spills on.
   bool Step(int source, int pixel, std::int64_t at, const TSpill& in, TSpill& out) const;
+  // Step for a pixel that may change its transparency.
+  bool FreeStep(int source, int pixel, std::int64_t at, const TSpill& in, TSpill& out) const;
+  // The squared error of pixel in place of source at coded position at.
+  std::int64_t ErrorAt(int source, int pixel, std::int64_t at) const {
+    if (!FFree.empty() && FFree[static_cast<std::size_t>(at)]) return FreeCost(source, pixel, at);
+    return Cost(source, pixel);
+  }
+  std::int64_t FreeCost(int source, int pixel, std::int64_t at) const;
+  // The color a pixel value shows at coded position at (a free pixel's
+  // transparency shows what is under it).
+  const std::uint8_t* ColorAt(int pixel, std::int64_t at) const;
+  // The roots a string at a free position may start with, nearest first.
+  const std::vector<std::uint8_t>& FreeRoots(int source, std::int64_t at);
   bool Allowed(int source, int pixel) const {
     return (FAllowed[static_cast<std::size_t>(source) * 4 + (pixel >> 6)] >> (pixel & 63)) & 1;
   }
@@ -92,6 +119,10 @@ class TLossyLZWEncoder : public TGIFEncoder {
   std::vector<std::uint8_t> FSource;  // the pixels in coding order
   std::vector<std::uint8_t> FWeight;  // their weights, in coding order
   std::vector<std::uint8_t> FCoded;   // what the decoder reads, in coding order
+  std::vector<std::uint8_t> FFree;    // the free pixels, in coding order (empty: none)
+  std::vector<std::uint8_t> FMeant;   // their colors, in coding order
+  std::vector<std::uint8_t> FShown;   // what is under them, in coding order
+  std::vector<std::uint8_t> FRoots;   // FreeRoots' answer
   // Per source index, the indices allowed in its place, nearest first.
   std::vector<std::vector<std::uint8_t>> FCandidates;
   std::vector<std::uint64_t> FAllowed;  // 256 x 256 bits

@@ -34,10 +34,11 @@ TEST(ScreenTime, FramesUntilDrawnOverOrCleared) {
     std::vector<std::vector<std::uint8_t>> expected;
   };
   const TCase cases[] = {
-      // Frame 0's x 3 shows through frame 2, which clears it after showing.
-      {"kept", 1, {{3, 1, 2, 3}, {3, 0}, {1, 0}, {1}}},
+      // Frame 0's x 3 shows through frame 2, which clears it after showing;
+      // a color drawn at frame 1's transparent x 2 would stay until frame 2.
+      {"kept", 1, {{3, 1, 2, 3}, {3, 1}, {1, 1}, {1}}},
       // Restored to previous, frame 1 shows once and brings frame 0's x 1 back.
-      {"restored to previous", 3, {{3, 4, 2, 3}, {1, 0}, {1, 0}, {1}}},
+      {"restored to previous", 3, {{3, 4, 2, 3}, {1, 1}, {1, 1}, {1}}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);

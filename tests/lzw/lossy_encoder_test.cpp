@@ -168,6 +168,58 @@ TEST(LossyLZWEncoder, ErrorsSeenLongerCostMore) {
   EXPECT_LT(2 * top, bottom) << top << " " << bottom;
 }
 
+// Free pixels may turn transparent or opaque; what each then shows stays
+// within the tolerance of what it is meant to show, and the stream decodes
+// as the coder says. A transparent pixel whose picture under it lies far
+// from what shows through it (past the tolerance) is still written as it
+// is, and the opaque pixels after it still fit: its error spills on to
+// none of them.
+TEST(LossyLZWEncoder, FreePixelsShowWhatTheyAreMeantTo) {
+  const int width = 64, height = 8, tolerance = 20, t = 0;
+  Bytes source(static_cast<std::size_t>(width) * height);
+  TLossyOptions options;
+  options.Tolerance = tolerance;
+  // 200 entries, exactly: pixels of index 250 have no color.
+  const std::vector<std::uint8_t> ramp = GrayRamp();
+  options.Colors = std::vector<std::uint8_t>(ramp.begin(), ramp.begin() + 3 * 200);
+  options.TransparentIndex = t;
+  options.Free.assign(source.size(), 0);
+  options.Meant.assign(3 * source.size(), 0);
+  options.Shown.assign(3 * source.size(), 0);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const std::size_t i = static_cast<std::size_t>(y) * width + x;
+      // Runs of four: transparent and free over a picture far from what
+      // shows through; opaque, fixed; opaque and free over something near.
+      const int kind = (x / 4 + y) % 3;
+      source[i] = static_cast<std::uint8_t>(kind == 0 ? t : 100 + (x + y) % 5);
+      options.Free[i] = kind != 1;
+      const int meant = kind == 0 ? 200 : source[i];
+      // Now and then a free pixel without a color: it stays as it is.
+      if (kind == 2 && x % 7 == 0) source[i] = 250;
+      const int shown = kind == 0 ? 10 : source[i] + 3;
+      std::fill_n(options.Meant.begin() + static_cast<std::ptrdiff_t>(3 * i), 3, static_cast<std::uint8_t>(meant));
+      std::fill_n(options.Shown.begin() + static_cast<std::ptrdiff_t>(3 * i), 3, static_cast<std::uint8_t>(shown));
+    }
+  }
+  Bytes written = source;
+  TMemoryStream out;
+  EncodeLossyLZWData(out, 8, 256, written.data(), false, width, height, options);
+  EXPECT_EQ(Decode(out.Bytes(), width, height).pixels, written);
+  int turned = 0;
+  for (std::size_t i = 0; i < source.size(); ++i) {
+    if (written[i] == source[i]) continue;
+    ASSERT_NE(source[i], 250) << "pixel " << i;
+    // Elsewhere only the color may change.
+    if (!options.Free[i]) ASSERT_NE(written[i], t) << "pixel " << i;
+    const int meant = options.Meant[3 * i];
+    const int shows = written[i] == t ? options.Shown[3 * i] : written[i];
+    ASSERT_LE(3 * (shows - meant) * (shows - meant), tolerance * tolerance) << "pixel " << i;
+    turned += (written[i] == t) != (source[i] == t);
+  }
+  EXPECT_GT(turned, 0);
+}
+
 TEST(LossyLZWEncoder, ColorNotInTableLeavesThePixels) {
   TLossyOptions options;
   options.Tolerance = 50;

@@ -1,6 +1,7 @@
 // Saving a document with LossyTolerance: the frames take the indices
 // written, so what stays in memory is what loads back; frames, timing and
-// transparency stay; a tolerance of 0 and run-length coding are exact.
+// what each frame shows (within the tolerance) stay; a tolerance of 0 and
+// run-length coding are exact.
 
 #include <gtest/gtest.h>
 
@@ -62,11 +63,16 @@ TEST(LossySave, TheDocumentKeepsWhatWasWritten) {
     EXPECT_EQ(loaded.ControlExt()->FrameDelay(), before.ControlExt()->FrameDelay());
     EXPECT_EQ(loaded.ControlExt()->FrameDisposal(), before.ControlExt()->FrameDisposal());
     EXPECT_EQ(loaded.HasTransparency(), before.HasTransparency());
+    // Frame 1 draws over frame 0 (both whole): where it is transparent,
+    // frame 0 shows through, and that is what has to stay close.
+    const TGIFSubImage& firstBefore = *original.Image.Frames().FrameAt(0);
+    const TGIFSubImage& firstLoaded = *reloaded.Image.Frames().FrameAt(0);
     for (std::size_t i = 0; i < before.PixelCount(); ++i) {
       const int was = before.Pixels()[i], is = loaded.Pixels()[i];
-      if (before.HasTransparency()) ASSERT_EQ(is == 0, was == 0) << "pixel " << i;
+      const int meant = f == 1 && was == 0 ? firstBefore.Pixels()[i] : was;
+      const int shown = f == 1 && is == 0 ? firstLoaded.Pixels()[i] : is;
       // Gray levels: the distance is sqrt(3) times the difference of levels.
-      ASSERT_LE(3 * (is - was) * (is - was), tolerance * tolerance) << "pixel " << i;
+      ASSERT_LE(3 * (shown - meant) * (shown - meant), tolerance * tolerance) << "pixel " << i;
       changed += is != was;
     }
   }
