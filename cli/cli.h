@@ -99,9 +99,12 @@ void LoadImageFrom(TAnimgraph& image, const std::string& fileName);
 // bytes into outName: a regular file (or a missing name) through a temporary
 // file renamed over it, so OUT is never left half written and may be IN; a
 // symbolic link's target the same way, the link kept; a device, a FIFO or a
-// terminal written as it is; "-" standard output. On failure prints the
-// error and answers false.
-bool WriteOutput(const std::string& outName, const std::vector<std::uint8_t>& bytes);
+// terminal written as it is; "-" standard output. Where the file replaced
+// is one of inputs (the command read it), the new bytes reach the disk
+// before the rename: a crash then cannot lose the old file and the new. On
+// failure prints the error and answers false.
+bool WriteOutput(const std::string& outName, const std::vector<std::uint8_t>& bytes,
+                 const std::vector<std::string>& inputs = {});
 
 // "animgraph: FILE: message" on stderr.
 void PrintError(const std::string& fileName, const std::string& message);

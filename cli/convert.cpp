@@ -372,7 +372,7 @@ bool TConverter::Save() {
     PrintError(FOptions.Output, CurrentExceptionMessage());
     return false;
   }
-  return WriteOutput(FOptions.Output, encoded.Bytes());
+  return WriteOutput(FOptions.Output, encoded.Bytes(), FOptions.Inputs);
 }
 
 }  // namespace

@@ -232,7 +232,9 @@ int TEditor::Run() {
     PrintError(FJob.In, CurrentExceptionMessage());
     return 1;
   }
-  return WriteOutput(FJob.Out, encoded.Bytes()) ? 0 : 1;
+  std::vector<std::string> inputs;
+  for (const TLoaded& loaded : FLoaded) inputs.push_back(loaded.Name);
+  return WriteOutput(FJob.Out, encoded.Bytes(), inputs) ? 0 : 1;
 }
 
 }  // namespace

@@ -103,7 +103,7 @@ int RunOptimize(const std::string& inName, const std::string& outName, TOptimize
   const std::size_t before = input.Bytes().size();
   const bool unchanged = encoded.Bytes().size() >= before;
   const std::vector<std::uint8_t>& written = unchanged ? input.Bytes() : encoded.Bytes();
-  if (!WriteOutput(outName, written)) return 1;
+  if (!WriteOutput(outName, written, {inName})) return 1;
 
   const std::size_t after = written.size();
   // The sizes are the command's report, as gifsicle's --verbose would give

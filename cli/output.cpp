@@ -53,8 +53,9 @@ class TempFile {
 
   bool Opened() const { return FFd >= 0; }
 
-  // Answers an empty string on success, else the reason.
-  std::string Commit(const std::vector<std::uint8_t>& bytes) {
+  // Answers an empty string on success, else the reason. sync: the bytes
+  // reach the disk before the rename.
+  std::string Commit(const std::vector<std::uint8_t>& bytes, bool sync) {
     if (std::string failure = WriteAll(FFd, bytes); !failure.empty()) return failure;
     // mkstemp makes the file private; give it the mode the target has, or
     // the one a newly created file would get.
@@ -67,7 +68,7 @@ class TempFile {
       ::umask(mask);
       mode = 0666 & ~mask;
     }
-    if (::fchmod(FFd, mode) != 0 || ::fsync(FFd) != 0) return std::strerror(errno);
+    if (::fchmod(FFd, mode) != 0 || (sync && ::fsync(FFd) != 0)) return std::strerror(errno);
     int fd = FFd;
     FFd = -2;  // closed, but the file still needs removing on failure
     if (::close(fd) != 0) return std::strerror(errno);
@@ -102,13 +103,29 @@ bool FollowLinks(std::string& name) {
   return false;
 }
 
-bool WriteReplacing(const std::string& outName, const std::string& target, const std::vector<std::uint8_t>& bytes) {
+// Whether target is the file one of names names.
+bool IsOneOf(const std::string& target, const std::vector<std::string>& names) {
+  struct stat replaced;
+  if (::stat(target.c_str(), &replaced) != 0) return false;
+  for (const std::string& name : names) {
+    struct stat input;
+    if (::stat(name.c_str(), &input) == 0 && input.st_dev == replaced.st_dev && input.st_ino == replaced.st_ino)
+      return true;
+  }
+  return false;
+}
+
+// Synced only where the file replaced is an input: any other output can be
+// made again from its inputs, and a sync costs about 2 ms a file.
+bool WriteReplacing(const std::string& outName, const std::string& target, const std::vector<std::uint8_t>& bytes,
+                    const std::vector<std::string>& inputs) {
+  const bool sync = IsOneOf(target, inputs);
   TempFile temp(target);
   if (!temp.Opened()) {
     PrintError(outName, std::string("Cannot create temporary file: ") + std::strerror(errno));
     return false;
   }
-  if (std::string failure = temp.Commit(bytes); !failure.empty()) {
+  if (std::string failure = temp.Commit(bytes, sync); !failure.empty()) {
     PrintError(outName, failure);
     return false;
   }
@@ -127,7 +144,8 @@ bool WriteInPlace(const std::string& outName, const std::vector<std::uint8_t>& b
   return failure.empty();
 }
 
-bool WriteBytes(const std::string& outName, const std::vector<std::uint8_t>& bytes) {
+bool WriteBytes(const std::string& outName, const std::vector<std::uint8_t>& bytes,
+                const std::vector<std::string>& inputs) {
   if (outName == kStandardStream) {
     const std::string failure = WriteAll(STDOUT_FILENO, bytes);
     if (!failure.empty()) PrintError(outName, failure);
@@ -149,13 +167,14 @@ bool WriteBytes(const std::string& outName, const std::vector<std::uint8_t>& byt
     PrintError(outName, std::strerror(errno));
     return false;
   }
-  return WriteReplacing(outName, target, bytes);
+  return WriteReplacing(outName, target, bytes, inputs);
 }
 
 }  // namespace
 
-bool WriteOutput(const std::string& outName, const std::vector<std::uint8_t>& bytes) {
-  const bool written = WriteBytes(outName, bytes);
+bool WriteOutput(const std::string& outName, const std::vector<std::uint8_t>& bytes,
+                 const std::vector<std::string>& inputs) {
+  const bool written = WriteBytes(outName, bytes, inputs);
   if (written) PrintNote(outName, "wrote " + std::to_string(bytes.size()) + " bytes");
   return written;
 }

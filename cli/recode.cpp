@@ -22,7 +22,7 @@ int RunRecode(const std::string& inName, const std::string& outName, bool rle) {
     return 1;
   }
 
-  return WriteOutput(outName, encoded.Bytes()) ? 0 : 1;
+  return WriteOutput(outName, encoded.Bytes(), {inName}) ? 0 : 1;
 }
 
 }  // namespace animgraph::cli
