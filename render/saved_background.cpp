@@ -5,82 +5,66 @@
 
 namespace animgraph {
 
-namespace {
-
-// Bytes of pixels left .. left + width of a row (the composite is true color).
-std::size_t Span(const TPixelMap& map, int left, int width, std::size_t& offset) {
-  const std::size_t bytes = static_cast<std::size_t>(map.BitsPerPixel() / 8);
-  offset = bytes * static_cast<std::size_t>(left);
-  return bytes * static_cast<std::size_t>(width);
-}
-
-}  // namespace
-
 TSavedBackground::TSavedBackground(int width, int height)
     : FWidth(std::max(width, 0)),
       FHeight(std::max(height, 0)),
       FColumns((FWidth + kTileSide - 1) / kTileSide),
       FRows((FHeight + kTileSide - 1) / kTileSide),
-      FTiles(static_cast<std::size_t>(FColumns) * static_cast<std::size_t>(FRows)) {}
+      FSaved(static_cast<std::size_t>(FColumns) * static_cast<std::size_t>(FRows)) {}
 
-TRect TSavedBackground::Clipped(const TRect& rect) const {
-  return TRect{std::max(rect.Left, 0), std::max(rect.Top, 0), std::min(rect.Right, FWidth),
-               std::min(rect.Bottom, FHeight)};
-}
-
-TRect TSavedBackground::TileRect(int column, int row) const {
-  const int left = column * kTileSide, top = row * kTileSide;
-  return TRect{left, top, std::min(left + kTileSide, FWidth), std::min(top + kTileSide, FHeight)};
-}
-
+// action(area inside one tile, that tile's flag) for every tile rect meets.
 template <class Action>
 void TSavedBackground::ForEachTile(const TRect& rect, Action action) const {
-  const TRect area = Clipped(rect);
+  const TRect area{std::max(rect.Left, 0), std::max(rect.Top, 0), std::min(rect.Right, FWidth),
+                   std::min(rect.Bottom, FHeight)};
   if (area.IsEmpty()) return;
-  for (int row = area.Top / kTileSide; row <= (area.Bottom - 1) / kTileSide; ++row)
-    for (int column = area.Left / kTileSide; column <= (area.Right - 1) / kTileSide; ++column)
-      action(column, row, area);
+  for (int row = area.Top / kTileSide; row <= (area.Bottom - 1) / kTileSide; ++row) {
+    for (int column = area.Left / kTileSide; column <= (area.Right - 1) / kTileSide; ++column) {
+      const int left = column * kTileSide, top = row * kTileSide;
+      const TRect tile{left, top, std::min(left + kTileSide, FWidth), std::min(top + kTileSide, FHeight)};
+      action(tile, area, static_cast<std::size_t>(row * FColumns + column));
+    }
+  }
 }
 
 void TSavedBackground::Protect(const TPixelMap& composite, const TRect& rect) {
-  ForEachTile(rect, [&](int column, int row, const TRect&) {
-    std::unique_ptr<TPixelMap>& tile = FTiles[static_cast<std::size_t>(TileIndex(column, row))];
-    if (tile != nullptr) return;
-    const TRect r = TileRect(column, row);
-    auto saved = std::make_unique<TPixelMap>(r.Width(), r.Height(), composite.BitsPerPixel());
-    std::size_t offset = 0;
-    const std::size_t bytes = Span(composite, r.Left, r.Width(), offset);
-    for (int y = r.Top; y < r.Bottom; ++y) std::memcpy(saved->Row(y - r.Top), composite.Row(y) + offset, bytes);
-    tile = std::move(saved);
+  ForEachTile(rect, [&](const TRect& tile, const TRect&, std::size_t index) {
+    if (FSaved[index] != 0) return;
+    if (FPixels.empty()) {
+      // Left uninitialised: only saved tiles are ever read.
+      FBytesPerPixel = static_cast<std::size_t>(composite.BitsPerPixel() / 8);
+      FStride = static_cast<std::size_t>(composite.Stride());
+      FPixels.resize(FStride * static_cast<std::size_t>(FHeight));
+    }
+    const std::size_t bytes = FBytesPerPixel * static_cast<std::size_t>(tile.Width());
+    for (int y = tile.Top; y < tile.Bottom; ++y)
+      std::memcpy(At(tile.Left, y), composite.Row(y) + FBytesPerPixel * static_cast<std::size_t>(tile.Left), bytes);
+    FSaved[index] = 1;
   });
 }
 
 void TSavedBackground::Restore(TPixelMap& composite, const TRect& rect) const {
-  ForEachTile(rect, [&](int column, int row, const TRect& area) {
-    const TPixelMap* tile = FTiles[static_cast<std::size_t>(TileIndex(column, row))].get();
-    if (tile == nullptr) return;  // the composite never changed here
-    const TRect t = TileRect(column, row);
-    const int left = std::max(area.Left, t.Left), right = std::min(area.Right, t.Right);
-    const int top = std::max(area.Top, t.Top), bottom = std::min(area.Bottom, t.Bottom);
-    std::size_t to = 0, from = 0;
-    const std::size_t bytes = Span(composite, left, right - left, to);
-    Span(*tile, left - t.Left, right - left, from);
-    for (int y = top; y < bottom; ++y) std::memcpy(composite.Row(y) + to, tile->Row(y - t.Top) + from, bytes);
+  ForEachTile(rect, [&](const TRect& tile, const TRect& area, std::size_t index) {
+    if (FSaved[index] == 0) return;  // the composite never changed here
+    const int left = std::max(area.Left, tile.Left), right = std::min(area.Right, tile.Right);
+    const int top = std::max(area.Top, tile.Top), bottom = std::min(area.Bottom, tile.Bottom);
+    const std::size_t bytes = FBytesPerPixel * static_cast<std::size_t>(right - left);
+    for (int y = top; y < bottom; ++y)
+      std::memcpy(composite.Row(y) + FBytesPerPixel * static_cast<std::size_t>(left), At(left, y), bytes);
   });
 }
 
 TColor TSavedBackground::PixelColor(const TPixelMap& composite, int x, int y) const {
-  const int column = x / kTileSide, row = y / kTileSide;
-  const TPixelMap* tile = FTiles[static_cast<std::size_t>(TileIndex(column, row))].get();
-  if (tile == nullptr) return composite.PixelColor(x, y);
-  return tile->PixelColor(x - column * kTileSide, y - row * kTileSide);
+  if (!Saved(x, y)) return composite.PixelColor(x, y);
+  const std::uint8_t* p = At(x, y);
+  return RGB(p[2], p[1], p[0]);
 }
 
 void TSavedBackground::SetPixelColor(const TPixelMap& composite, int x, int y, TColor color) {
   Protect(composite, TRect{x, y, x + 1, y + 1});
-  const int column = x / kTileSide, row = y / kTileSide;
-  FTiles[static_cast<std::size_t>(TileIndex(column, row))]->SetPixelColor(x - column * kTileSide,
-                                                                            y - row * kTileSide, color);
+  const TColor rgb = ColorToRGB(color);
+  std::uint8_t* p = At(x, y);
+  p[0] = GetBValue(rgb), p[1] = GetGValue(rgb), p[2] = GetRValue(rgb);
 }
 
 }  // namespace animgraph

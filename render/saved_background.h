@@ -12,7 +12,10 @@ namespace animgraph {
 // taken from the composite tile by tile, the first time the composite is
 // about to change there: a play pays for the areas its frames touch, not
 // for a second copy of the whole target up front. Until a tile is saved the
-// composite still holds the background there.
+// composite still holds the background there. The pixels are kept in the
+// composite's true-color layout, in one block that is touched only where
+// tiles are saved (and that large blocks take from the pixel memory a
+// previous play gave back).
 class TSavedBackground {
  public:
   static constexpr int kTileSide = 64;
@@ -30,15 +33,22 @@ class TSavedBackground {
   void SetPixelColor(const TPixelMap& composite, int x, int y, TColor color);
 
  private:
-  TRect Clipped(const TRect& rect) const;
-  int TileIndex(int column, int row) const { return row * FColumns + column; }
-  TRect TileRect(int column, int row) const;
   template <class Action>
   void ForEachTile(const TRect& rect, Action action) const;
+  bool Saved(int x, int y) const {
+    return FSaved[static_cast<std::size_t>((y / kTileSide) * FColumns + x / kTileSide)] != 0;
+  }
+  std::uint8_t* At(int x, int y) {
+    return FPixels.data() + static_cast<std::size_t>(y) * FStride + FBytesPerPixel * static_cast<std::size_t>(x);
+  }
+  const std::uint8_t* At(int x, int y) const {
+    return FPixels.data() + static_cast<std::size_t>(y) * FStride + FBytesPerPixel * static_cast<std::size_t>(x);
+  }
 
   int FWidth, FHeight, FColumns, FRows;
-  // One tile's pixels each, in the composite's format; none where unsaved.
-  std::vector<std::unique_ptr<TPixelMap>> FTiles;
+  std::vector<std::uint8_t> FSaved;  // per tile, row by row
+  std::size_t FStride = 0, FBytesPerPixel = 0;
+  TPixelBytes FPixels;  // the composite's layout; allocated by the first save
 };
 
 }  // namespace animgraph
