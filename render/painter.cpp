@@ -10,6 +10,7 @@
 #include "platform/graphics/canvas.h"
 #include "platform/base/muldiv.h"
 #include "render/painter_thread.h"
+#include "render/saved_background.h"
 
 namespace animgraph {
 
@@ -114,13 +115,15 @@ TGIFPainter::TGIFPainter(TAnimgraph* image, TPaintFlags flags, TCanvas& canvas, 
     restoresBackground |= control->FrameDisposal() == dsRestoreBackground;
     restoresPrevious |= control->FrameDisposal() == dsRestorePrevious;
   }
-  if (restoresBackground && HasFlag(pfHonorTransparency)) FSavedBackground = CopyOfTarget(canvas, rect);
   if (restoresBackground || restoresPrevious) {
     FCompositeBuffer = CopyOfTarget(canvas, rect);
     FCompositeBuffer->Canvas().Brush = TBrush{FBackgroundColor, bsSolid};
     // The composite is the target as it is now: until somebody draws on
     // the target, the first paint copies only what it changed.
     RememberTarget(canvas.Handle());
+    // Taken from the composite where frames first change it.
+    if (restoresBackground && HasFlag(pfHonorTransparency))
+      FSavedBackground = std::make_unique<TSavedBackground>(rect.Width(), rect.Height());
   }
 }
 
@@ -468,6 +471,7 @@ void TGIFPainter::PaintBuffered() {
     // The painter's own drawing on the target keeps it in step, when it
     // was in step before.
     const bool kept = drawsOnTarget && TargetKeptCopy(surface->Handle());
+    if (!drawsOnTarget && FSavedBackground != nullptr) FSavedBackground->Protect(*FCompositeBuffer->Handle(), area);
     DrawFrameOn(*frame, *surface, surfaceRect);
     FTargetStale.Add(area);
     if (kept) RememberTarget(surface->Handle());
@@ -542,13 +546,13 @@ void TGIFPainter::RestoreBackground() {
   };
   const bool tile = HasFlag(pfTile);
   if (HasFlag(pfHonorTransparency) && FSavedBackground != nullptr) {
-    TCanvas& saved = FSavedBackground->Canvas();
+    TPixelMap& pixels = *FCompositeBuffer->Handle();
     if (tile) {
-      forEachTile([&](const TRect& r) { composite.CopyRect(r, saved, r); });
+      forEachTile([&](const TRect& r) { FSavedBackground->Restore(pixels, r); });
     } else {
-      const TRect r = frame->PlaceInRect(buffer);
-      composite.CopyRect(r, saved, r);
+      FSavedBackground->Restore(pixels, frame->PlaceInRect(buffer));
     }
+    composite.Changed();
     return;
   }
   // A frame smaller than the image in either direction repeats over the
@@ -566,12 +570,11 @@ void TGIFPainter::RestoreBackground() {
 void TGIFPainter::ReplaceBackground(TBitmap& background) {
   const int w = FTargetRect.Width(), h = FTargetRect.Height();
   const TPixelMap* fresh = background.Handle();
-  TPixelMap* old = FSavedBackground != nullptr ? FSavedBackground->Handle() : nullptr;
   TPixelMap* composite = FCompositeBuffer != nullptr ? FCompositeBuffer->Handle() : nullptr;
   HDC targetDC = FTargetCanvas->Handle();
   TPixelMap* target = targetDC != nullptr ? targetDC->Bitmap() : nullptr;
-  if (fresh == nullptr || old == nullptr || fresh->Width() != w || fresh->Height() != h || old->Width() != w ||
-      old->Height() != h)
+  if (fresh == nullptr || FSavedBackground == nullptr || composite == nullptr || fresh->Width() != w ||
+      fresh->Height() != h || composite->Width() != w || composite->Height() != h)
     return;
   const auto inside = [](const TPixelMap* map, int x, int y) {
     return map != nullptr && x >= 0 && y >= 0 && x < map->Width() && y < map->Height();
@@ -580,13 +583,13 @@ void TGIFPainter::ReplaceBackground(TBitmap& background) {
   // taken for background: the buffers do not say which pixels a frame drew.
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
-      const TColor was = old->PixelColor(x, y);
+      const TColor was = FSavedBackground->PixelColor(*composite, x, y);
       const TColor now = fresh->PixelColor(x, y);
       if (was == now) continue;
-      if (inside(composite, x, y) && composite->PixelColor(x, y) == was) composite->SetPixelColor(x, y, now);
+      FSavedBackground->SetPixelColor(*composite, x, y, now);  // saves the composite's tile first
+      if (composite->PixelColor(x, y) == was) composite->SetPixelColor(x, y, now);
       const int tx = FTargetRect.Left + x, ty = FTargetRect.Top + y;
       if (inside(target, tx, ty) && target->PixelColor(tx, ty) == was) target->SetPixelColor(tx, ty, now);
-      old->SetPixelColor(x, y, now);
     }
   }
 }

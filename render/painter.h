@@ -17,6 +17,7 @@ namespace animgraph {
 class TAnimgraph;
 class TCanvas;
 class TGIFSubImage;
+class TSavedBackground;
 
 // Milliseconds per delay unit of a graphic control extension (12, not 10),
 // the delay of a frame without one or with 0, the smallest delay a frame
@@ -153,7 +154,7 @@ class TGIFPainter : public TThread {
   bool FDrawNeedsBitmap = false;
   std::unique_ptr<TBitmap> FCompositeBuffer;
   std::unique_ptr<TBitmap> FScratchBuffer;
-  std::unique_ptr<TBitmap> FSavedBackground;
+  std::unique_ptr<TSavedBackground> FSavedBackground;
   HDC FCheckedDC = nullptr;
   std::atomic<bool> FRestartRequested{false};
   std::atomic<bool> FHasPainted{false};

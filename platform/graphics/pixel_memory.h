@@ -11,12 +11,14 @@ namespace animgraph {
 // Memory for large pixel rows. A few recently freed blocks are kept for the
 // next request of the same size: a painter makes screen-size back buffers
 // for every play, and fresh pages from the system cost more to touch than
-// the pixels cost to copy. At most kPixelCacheBytes stay cached.
+// the pixels cost to copy. At most kPixelCacheBytes stay cached. Blocks from
+// a quarter megabyte are kept: glibc hands blocks of that size back to the
+// system when freed, so a 480 x 270 back buffer faulted in afresh every play.
 void* AllocatePixelMemory(std::size_t bytes);
 void FreePixelMemory(void* block, std::size_t bytes);
 // Gives every cached block back to the system.
 void TrimPixelMemory();
-inline constexpr std::size_t kPixelCacheMinBlock = std::size_t{1} << 20;
+inline constexpr std::size_t kPixelCacheMinBlock = std::size_t{256} << 10;
 inline constexpr std::size_t kPixelCacheBytes = std::size_t{32} << 20;
 
 template <class T>

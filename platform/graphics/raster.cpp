@@ -42,7 +42,7 @@ bool RopUsesDestination(std::uint32_t rop) { return rop == SRCPAINT || rop == SR
 // interval).
 struct TTransferPlan {
   int Left = 0, Right = 0, Top = 0, Bottom = 0;
-  std::vector<int> SourceColumns;
+  const int* SourceColumns = nullptr;  // Width() entries
   bool Unstretched = false;  // SourceColumns[i] == SourceColumns[0] + i
   int Y = 0, Height = 0, SourceY = 0, SourceHeight = 0;
 
@@ -51,6 +51,18 @@ struct TTransferPlan {
   }
   int Width() const { return Right - Left; }
 };
+
+// Storage for the column tables of a transfer, kept by each thread: a
+// transfer runs to its end without calling out, so one of each at a time is
+// enough, and only a wider transfer than any before allocates.
+struct TColumnStorage {
+  std::vector<int> Source, Mask;
+};
+
+TColumnStorage& ColumnStorage() {
+  thread_local TColumnStorage storage;
+  return storage;
+}
 
 // Nearest-neighbour pick: source x = sx + (dx * sw) / dw, dx counted from
 // the destination rectangle's own left edge.
@@ -80,9 +92,11 @@ bool MakePlan(const TRect& clip, int x, int y, int width, int height, int sx, in
   plan.Left = static_cast<int>(left), plan.Right = static_cast<int>(right);
   plan.Top = static_cast<int>(top), plan.Bottom = static_cast<int>(bottom);
   plan.Y = y, plan.Height = height, plan.SourceY = sy, plan.SourceHeight = sh;
-  plan.SourceColumns.resize(static_cast<std::size_t>(right - left));
+  std::vector<int>& columns = ColumnStorage().Source;
+  if (columns.size() < static_cast<std::size_t>(right - left)) columns.resize(static_cast<std::size_t>(right - left));
   for (std::int64_t dx = left; dx < right; ++dx)
-    plan.SourceColumns[static_cast<std::size_t>(dx - left)] = static_cast<int>(PickSource(sx, sw, dx - x, width));
+    columns[static_cast<std::size_t>(dx - left)] = static_cast<int>(PickSource(sx, sw, dx - x, width));
+  plan.SourceColumns = columns.data();
   plan.Unstretched = sw == width;
   return true;
 }
@@ -225,16 +239,20 @@ void ApplyRop(std::uint32_t rop, const TColor* s, TColor* d, int n) {
 struct TMaskPlan {
   const TPixelMap* Mask = nullptr;
   TColor Background = 0;
-  std::vector<int> Columns;
+  const int* Columns = nullptr;
+  int Count = 0;
   int RowOffset = 0;  // mask row = source row + RowOffset
 
   bool Make(const TTransferPlan& plan, const TPixelMap& mask, HDC maskDC, int sx, int sy, int mx, int my) {
     Mask = &mask;
     Background = maskDC->BkColor() & kAllOnes;
-    Columns.resize(plan.SourceColumns.size());
-    for (std::size_t i = 0; i < Columns.size(); ++i) {
+    Count = plan.Width();
+    std::vector<int>& columns = ColumnStorage().Mask;
+    if (columns.size() < static_cast<std::size_t>(Count)) columns.resize(static_cast<std::size_t>(Count));
+    Columns = columns.data();
+    for (int i = 0; i < Count; ++i) {
       std::int64_t m = static_cast<std::int64_t>(mx) + plan.SourceColumns[i] - sx;
-      Columns[i] = (m >= 0 && m < mask.Width()) ? static_cast<int>(m) : -1;
+      columns[static_cast<std::size_t>(i)] = (m >= 0 && m < mask.Width()) ? static_cast<int>(m) : -1;
     }
     std::int64_t offset = static_cast<std::int64_t>(my) - sy;
     if (offset < -(std::int64_t{1} << 31) || offset >= (std::int64_t{1} << 31)) return false;
@@ -244,8 +262,7 @@ struct TMaskPlan {
 
   // Every column inside the mask, one after the other.
   bool Contiguous() const {
-    return !Columns.empty() && Columns.front() >= 0 && Columns.back() >= 0 &&
-           Columns.back() - Columns.front() == static_cast<int>(Columns.size()) - 1;
+    return Count > 0 && Columns[0] >= 0 && Columns[Count - 1] >= 0 && Columns[Count - 1] - Columns[0] == Count - 1;
   }
 
   // The mask row under a source row; none outside the mask (all kept).
@@ -256,7 +273,7 @@ struct TMaskPlan {
 
   // keep[i] = 1 where the destination stays.
   void KeepFlags(int sourceRow, std::uint8_t* keep) const {
-    int n = static_cast<int>(Columns.size());
+    int n = Count;
     const std::uint8_t* row = RowOf(sourceRow);
     if (row == nullptr) {
       std::fill(keep, keep + n, 1);
@@ -294,7 +311,7 @@ void GenericTransfer(const TTransferPlan& plan, TPixelMap& dst, HDC dstDC, const
   if (dst.BitsPerPixel() > 1 && dst.BitsPerPixel() <= 8) nearest.emplace(dst.ColorTable);
   for (int y = plan.Top; y < plan.Bottom; ++y) {
     int sy = plan.SourceRow(y);
-    if (src) FetchSourceRow(*src, sy, plan.SourceColumns.data(), n, lut, monoDst, background, source.data());
+    if (src) FetchSourceRow(*src, sy, plan.SourceColumns, n, lut, monoDst, background, source.data());
     if (RopUsesDestination(rop)) FetchDestinationRow(dst, y, plan.Left, n, result.data());
     ApplyRop(rop, source.data(), result.data(), n);
     if (mask) mask->KeepFlags(sy, keep.data());
@@ -371,7 +388,7 @@ template <class Reader>
 void FastTransferTo24(const TTransferPlan& plan, TPixelMap& dst, const TPixelMap& src, const Reader& read,
                       const TMaskPlan* mask) {
   int n = plan.Width();
-  const int* columns = plan.SourceColumns.data();
+  const int* columns = plan.SourceColumns;
   bool rowCopy = !mask && plan.Unstretched && src.BitsPerPixel() == 24;
   bool maskContiguous = mask && mask->Contiguous();
   for (int y = plan.Top; y < plan.Bottom; ++y) {
@@ -382,7 +399,7 @@ void FastTransferTo24(const TTransferPlan& plan, TPixelMap& dst, const TPixelMap
       std::memcpy(out, srcRow + 3 * static_cast<std::size_t>(columns[0]), 3 * static_cast<std::size_t>(n));
     } else if (mask) {
       const std::uint8_t* maskRow = mask->RowOf(sy);
-      if (maskRow) MaskedRowTo24(read, srcRow, columns, maskRow, mask->Columns.data(), maskContiguous, n, out);
+      if (maskRow) MaskedRowTo24(read, srcRow, columns, maskRow, mask->Columns, maskContiguous, n, out);
     } else if (plan.Unstretched) {
       CopyRowTo24<Reader, true>(read, srcRow, columns, n, out);
     } else {

@@ -112,5 +112,39 @@ TEST(PainterBuffers, FramesGetABitmapOnlyWhereTheDrawingNeedsOneOrARenderIsHeard
   }
 }
 
+TEST(PainterBuffers, RestoringTheBackgroundBringsBackTheTargetAsThePlayFoundItAcrossTiles) {
+  // The background is saved in tiles of 64 pixels as frames first cover
+  // them: frames here cross tile edges, and the second covers tiles the
+  // first saved already, over a target of a different color per pixel.
+  constexpr int kWidth = 130;
+  std::vector<int> overlay(kWidth, W);
+  for (int x = 120; x < kWidth; ++x) overlay[static_cast<std::size_t>(x)] = B;
+  const std::vector<FrameSpec> frames = {
+      {58, 0, 12, 1, std::vector<int>(12, G), 2},
+      {0, 0, kWidth, 1, overlay, 2, 0, W},
+      {0, 0, 1, 1, {R}, 1},
+  };
+  const auto pattern = [](int x) { return static_cast<TColor>(RGB(2 * x, 255 - x, 7)); };
+  std::vector<std::vector<TColor>> expected(3);
+  for (int x = 0; x < kWidth; ++x) {
+    expected[0].push_back(x >= 58 && x < 70 ? kGreen : pattern(x));
+    expected[1].push_back(x >= 120 ? kBlue : pattern(x));
+    expected[2].push_back(x == 0 ? kRed : pattern(x));
+  }
+  TAnimgraph image;
+  LoadInto(image, MakeAnimation(kWidth, 1, frames));
+  image.PlaybackSpeed = -1;
+  auto target = FilledBitmap(kWidth, 1, kWhite);
+  for (int x = 0; x < kWidth; ++x) target->Canvas().SetPixel(x, 0, pattern(x));
+  std::vector<std::vector<TColor>> shown;
+  image.OnFramePainted = [&](TObject*) { shown.push_back(Colors(*target)); };
+  image.SetPaintFlags(PaintFlagBit(pfThreaded) | PaintFlagBit(pfPlay) | PaintFlagBit(pfHonorTransparency) |
+                      PaintFlagBit(pfPaintDirect));
+  image.Draw(target->Canvas(), TRect{0, 0, kWidth, 1});
+  PlayToEnd(image);
+  ASSERT_EQ(shown.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(shown[i], expected[i]) << "frame " << i;
+}
+
 }  // namespace
 }  // namespace animgraph::test
