@@ -1,7 +1,7 @@
 // FreeType and fontconfig are opened with dlopen by the first text drawn or
-// font asked for, not linked: with libpng's zlib aside, they and what they
-// pull in (brotli, expat) would be mapped by every command at start-up. Their
-// headers give only the types and constants here.
+// font asked for, not linked: they and what they pull in (brotli, expat)
+// would be mapped by every command at start-up, most of which draw no text.
+// Their headers give only the types and constants here.
 
 #include "platform/windows/text/text.h"
 
