@@ -246,10 +246,14 @@ function(animgraph_finish_packaging)
     list(REMOVE_DUPLICATES deb_depends)
     list(JOIN deb_depends ", " ANIMGRAPH_DEB_DEPENDS)
   endif()
-  # SDL2 is loaded with dlopen for windows, so dpkg-shlibdeps sees no link
-  # to it: the package that holds the library it loads is named here.
-  if(ANIMGRAPH_SDL2_LIBRARY AND ANIMGRAPH_SDL2_LIBDIR)
-    execute_process(COMMAND dpkg-query -S ${ANIMGRAPH_SDL2_LIBDIR}/${ANIMGRAPH_SDL2_LIBRARY}
+  # SDL2, FreeType, fontconfig and libX11 are loaded with dlopen, so
+  # dpkg-shlibdeps sees no link to them: the packages that hold the files
+  # they are loaded from are named here.
+  foreach(name SDL2 FREETYPE FONTCONFIG X11)
+    if(NOT ANIMGRAPH_${name}_LIBRARY OR NOT ANIMGRAPH_${name}_LIBDIR)
+      continue()
+    endif()
+    execute_process(COMMAND dpkg-query -S ${ANIMGRAPH_${name}_LIBDIR}/${ANIMGRAPH_${name}_LIBRARY}
                     OUTPUT_VARIABLE owner OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
     if(owner MATCHES "^([^:,]+)")
       if(ANIMGRAPH_DEB_DEPENDS)
@@ -257,7 +261,7 @@ function(animgraph_finish_packaging)
       endif()
       string(APPEND ANIMGRAPH_DEB_DEPENDS ${CMAKE_MATCH_1})
     endif()
-  endif()
+  endforeach()
   set(config_dir ${CMAKE_INSTALL_LIBDIR}/cmake/animgraph)
 
   install(TARGETS animgraph EXPORT animgraphTargets

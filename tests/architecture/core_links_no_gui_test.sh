@@ -1,6 +1,6 @@
 #!/bin/sh
-# The core library references nothing of SDL2, FreeType, fontconfig or X11;
-# the desktop library does (so the pattern is no empty check).
+# Neither library links SDL2, FreeType, fontconfig or X11; the desktop one
+# looks their functions up by name (so the pattern is no empty check).
 # Usage: core_links_no_gui_test.sh CORE_LIBRARY DESKTOP_LIBRARY
 set -eu
 gui_symbols() {
@@ -21,11 +21,18 @@ if [ -n "$core" ] || [ -n "$(gui_libraries "$1")" ]; then
   printf '%s\n' "$core" $(gui_libraries "$1") | head -20 >&2
   exit 1
 fi
+# The desktop library loads SDL2, FreeType, fontconfig and libX11 with
+# dlopen when first needed: it links none of their symbols either, and names
+# them only as strings to look up, which show that the pattern works.
 desktop=$(gui_symbols "$2")
-# SDL2 is loaded with dlopen at the first window: the desktop library links
-# none of its symbols, so it cannot show that the pattern works.
-for prefix in FT_ Fc X; do
-  printf '%s\n' "$desktop" | grep -q "^$prefix" ||
-    { echo "core_links_no_gui: $2 references no $prefix symbol: is the pattern wrong?" >&2; exit 1; }
+if [ -n "$desktop" ] || [ -n "$(gui_libraries "$2")" ]; then
+  echo "core_links_no_gui: $2 links GUI libraries instead of loading them:" >&2
+  printf '%s\n' "$desktop" $(gui_libraries "$2") | head -20 >&2
+  exit 1
+fi
+names=$(strings "$2" | grep -E '^(SDL_|FT_|Fc[A-Z]|_?X[A-Z])[A-Za-z_]*$' | sort -u)
+for prefix in SDL_ FT_ Fc X; do
+  printf '%s\n' "$names" | grep -q "^$prefix" ||
+    { echo "core_links_no_gui: $2 looks up no $prefix function: is the pattern wrong?" >&2; exit 1; }
 done
-echo "$1: no SDL2, FreeType, fontconfig or X11 symbol; $2: $(printf '%s\n' "$desktop" | grep -c .) FreeType, fontconfig or X11 ones"
+echo "$1: no SDL2, FreeType, fontconfig or X11 symbol; $2: none linked, $(printf '%s\n' "$names" | grep -c .) looked up by name"

@@ -1,7 +1,12 @@
 #include "platform/clipboard/x11/x11_clipboard.h"
 
+// libX11 is opened with dlopen when the first clipboard is, not linked: with
+// libxcb and what that pulls in it would be mapped by every command at
+// start-up. Its headers give only the types and constants here.
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -34,19 +39,69 @@ constexpr std::size_t kMaxFetchBytes = std::size_t{256} << 20;
 constexpr auto kStallLimit = std::chrono::seconds(5);
 constexpr double kFetchSeconds = 30;
 
+// A requestor that went away (its window destroyed mid-transfer) must not
+// end the process, which is what Xlib's default handler does.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+// The Xlib functions the clipboard calls, looked up by name.
+#define ANIMGRAPH_XLIB_FUNCTIONS(F)                                                                  \
+  F(XOpenDisplay) F(XCloseDisplay) F(XDisplayName) F(XSetErrorHandler) F(XFree) F(XFlush)           \
+  F(XPending) F(XNextEvent) F(XWindowEvent) F(XCheckTypedWindowEvent) F(XSendEvent) F(XSelectInput)  \
+  F(XCreateSimpleWindow) F(XInternAtom) F(XGetAtomName) F(XChangeProperty) F(XDeleteProperty)       \
+  F(XGetWindowProperty) F(XGetSelectionOwner) F(XSetSelectionOwner) F(XConvertSelection)            \
+  F(XMaxRequestSize) F(XExtendedMaxRequestSize)
+
+struct TXlib {
+#define ANIMGRAPH_XLIB_POINTER(name) decltype(&::name) name = nullptr;
+  ANIMGRAPH_XLIB_FUNCTIONS(ANIMGRAPH_XLIB_POINTER)
+#undef ANIMGRAPH_XLIB_POINTER
+};
+
+// Filled by the first clipboard that loads the library, which then stays
+// loaded to the end of the process; every clipboard calls through it.
+TXlib Xlib;
+std::mutex XlibLock;
+std::string XlibFile;  // empty until loaded
+
+// EClipboardException naming the file when it does not load or lacks a
+// function. Another file than the one loaded is only tried.
+void LoadXlib(const char* file) {
+  std::lock_guard<std::mutex> hold(XlibLock);
+  if (!XlibFile.empty() && XlibFile == file) return;
+  void* library = dlopen(file, RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) {
+    const char* error = dlerror();
+    throw EClipboardException(std::string("cannot load ") + file + " for the clipboard: " +
+                              (error != nullptr ? error : "dlopen failed"));
+  }
+  TXlib loaded;
+  const char* missing = nullptr;
+#define ANIMGRAPH_XLIB_LOOKUP(name)                                          \
+  loaded.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name)); \
+  if (loaded.name == nullptr && missing == nullptr) missing = #name;
+  ANIMGRAPH_XLIB_FUNCTIONS(ANIMGRAPH_XLIB_LOOKUP)
+#undef ANIMGRAPH_XLIB_LOOKUP
+  if (missing != nullptr) {
+    // Nothing of it has run yet, so it may go.
+    dlclose(library);
+    throw EClipboardException(std::string(file) + " lacks " + missing + ", which the clipboard needs");
+  }
+  if (!XlibFile.empty()) return;
+  Xlib = loaded;
+  Xlib.XSetErrorHandler(IgnoreXError);
+  XlibFile = file;
+}
+
 std::string SecondsText(double seconds) {
   std::ostringstream text;
   text << seconds << (seconds == 1 ? " second" : " seconds");
   return text.str();
 }
 
-// A requestor that went away (its window destroyed mid-transfer) must not
-// end the process, which is what Xlib's default handler does.
-int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 
 // Waits for events on display until deadline; false when it passed.
 bool WaitForEvents(Display* display, TClock::time_point deadline) {
-  while (XPending(display) == 0) {
+  while (Xlib.XPending(display) == 0) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TClock::now()).count();
     if (left <= 0) return false;
     pollfd fd{ConnectionNumber(display), POLLIN, 0};
@@ -58,7 +113,7 @@ bool WaitForEvents(Display* display, TClock::time_point deadline) {
 // Owned property data of Xlib.
 struct TXFree {
   void operator()(unsigned char* p) const {
-    if (p != nullptr) XFree(p);
+    if (p != nullptr) Xlib.XFree(p);
   }
 };
 
@@ -75,7 +130,7 @@ TProperty ReadProperty(Display* display, Window window, Atom property, bool remo
   TProperty p;
   unsigned char* data = nullptr;
   // Length in 32-bit units: everything up to the fetch limit in one reply.
-  if (XGetWindowProperty(display, window, property, 0, static_cast<long>(kMaxFetchBytes / 4), remove ? True : False,
+  if (Xlib.XGetWindowProperty(display, window, property, 0, static_cast<long>(kMaxFetchBytes / 4), remove ? True : False,
                          AnyPropertyType, &p.Type, &p.Format, &p.Items, &p.After, &data) != Success)
     return p;
   p.Data.reset(data);
@@ -138,8 +193,8 @@ struct TX11Clipboard::TState {
   std::string FetchFailure;  // once set, fetches fail at once until the next open
 
   ~TState() {
-    if (Fetch != nullptr) XCloseDisplay(Fetch);
-    if (Serve != nullptr) XCloseDisplay(Serve);
+    if (Fetch != nullptr) Xlib.XCloseDisplay(Fetch);
+    if (Serve != nullptr) Xlib.XCloseDisplay(Serve);
     if (WakeRead >= 0) close(WakeRead);
     if (WakeWrite >= 0) close(WakeWrite);
   }
@@ -154,10 +209,10 @@ struct TX11Clipboard::TState {
   // A server time for the ownership, as ICCCM wants: the time stamp of a
   // property change of our own window.
   Time ServerTime() {
-    XChangeProperty(Serve, ServeWindow, Stamp, XA_STRING, 8, PropModeAppend, nullptr, 0);
+    Xlib.XChangeProperty(Serve, ServeWindow, Stamp, XA_STRING, 8, PropModeAppend, nullptr, 0);
     XEvent event;
     for (;;) {
-      XWindowEvent(Serve, ServeWindow, PropertyChangeMask, &event);
+      Xlib.XWindowEvent(Serve, ServeWindow, PropertyChangeMask, &event);
       if (event.xproperty.atom == Stamp) return event.xproperty.time;
     }
   }
@@ -173,16 +228,16 @@ struct TX11Clipboard::TState {
       generation = Published;
     }
     Offered.clear();
-    for (auto& [name, bytes] : offer) Offered[XInternAtom(Serve, name.c_str(), False)] = bytes;
+    for (auto& [name, bytes] : offer) Offered[Xlib.XInternAtom(Serve, name.c_str(), False)] = bytes;
     bool owner = false;
     if (Offered.empty()) {
-      if (XGetSelectionOwner(Serve, Clipboard) == ServeWindow) XSetSelectionOwner(Serve, Clipboard, None, CurrentTime);
+      if (Xlib.XGetSelectionOwner(Serve, Clipboard) == ServeWindow) Xlib.XSetSelectionOwner(Serve, Clipboard, None, CurrentTime);
     } else {
       OwnedSince = ServerTime();
-      XSetSelectionOwner(Serve, Clipboard, ServeWindow, OwnedSince);
-      owner = XGetSelectionOwner(Serve, Clipboard) == ServeWindow;
+      Xlib.XSetSelectionOwner(Serve, Clipboard, ServeWindow, OwnedSince);
+      owner = Xlib.XGetSelectionOwner(Serve, Clipboard) == ServeWindow;
     }
-    XFlush(Serve);
+    Xlib.XFlush(Serve);
     std::lock_guard<std::mutex> hold(Lock);
     Owner = owner;
     EverOwned = EverOwned || owner;
@@ -199,7 +254,7 @@ struct TX11Clipboard::TState {
     reply.xselection.target = request.target;
     reply.xselection.property = property;
     reply.xselection.time = request.time;
-    XSendEvent(Serve, request.requestor, False, NoEventMask, &reply);
+    Xlib.XSendEvent(Serve, request.requestor, False, NoEventMask, &reply);
   }
 
   void Answer(const XSelectionRequestEvent& request) {
@@ -217,14 +272,14 @@ struct TX11Clipboard::TState {
     if (request.target == Targets) {
       std::vector<Atom> atoms{Targets, Timestamp};
       for (const auto& entry : Offered) atoms.push_back(entry.first);
-      XChangeProperty(Serve, request.requestor, property, XA_ATOM, 32, PropModeReplace,
+      Xlib.XChangeProperty(Serve, request.requestor, property, XA_ATOM, 32, PropModeReplace,
                       reinterpret_cast<const unsigned char*>(atoms.data()), static_cast<int>(atoms.size()));
       Reply(request, property);
       return;
     }
     if (request.target == Timestamp) {
       const long time = static_cast<long>(OwnedSince);
-      XChangeProperty(Serve, request.requestor, property, XA_INTEGER, 32, PropModeReplace,
+      Xlib.XChangeProperty(Serve, request.requestor, property, XA_INTEGER, 32, PropModeReplace,
                       reinterpret_cast<const unsigned char*>(&time), 1);
       Reply(request, property);
       return;
@@ -236,16 +291,16 @@ struct TX11Clipboard::TState {
     }
     const TBytes& bytes = offered->second;
     if (bytes->size() <= Chunk) {
-      XChangeProperty(Serve, request.requestor, property, request.target, 8, PropModeReplace, bytes->data(),
+      Xlib.XChangeProperty(Serve, request.requestor, property, request.target, 8, PropModeReplace, bytes->data(),
                       static_cast<int>(bytes->size()));
       Reply(request, property);
       return;
     }
     // INCR: announce the size; each deletion of the property by the
     // requestor asks for the next piece, and an empty piece ends it.
-    XSelectInput(Serve, request.requestor, PropertyChangeMask);
+    Xlib.XSelectInput(Serve, request.requestor, PropertyChangeMask);
     const long size = static_cast<long>(bytes->size());
-    XChangeProperty(Serve, request.requestor, property, Incr, 32, PropModeReplace,
+    Xlib.XChangeProperty(Serve, request.requestor, property, Incr, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&size), 1);
     Running.push_back({request.requestor, property, request.target, bytes, 0, TClock::now()});
     Reply(request, property);
@@ -260,7 +315,7 @@ struct TX11Clipboard::TState {
     if (it == Running.end()) return;
     const std::size_t left = it->Bytes->size() - it->Offset;
     const std::size_t piece = std::min(left, Chunk);
-    XChangeProperty(Serve, it->Requestor, it->Property, it->Type, 8, PropModeReplace, it->Bytes->data() + it->Offset,
+    Xlib.XChangeProperty(Serve, it->Requestor, it->Property, it->Type, 8, PropModeReplace, it->Bytes->data() + it->Offset,
                     static_cast<int>(piece));
     it->Offset += piece;
     it->LastActivity = TClock::now();
@@ -271,7 +326,7 @@ struct TX11Clipboard::TState {
     const Window requestor = it->Requestor;
     Running.erase(it);
     const bool more = std::any_of(Running.begin(), Running.end(), [&](const TTransfer& t) { return t.Requestor == requestor; });
-    if (!more) XSelectInput(Serve, requestor, NoEventMask);
+    if (!more) Xlib.XSelectInput(Serve, requestor, NoEventMask);
     CountTransfers();
   }
 
@@ -300,9 +355,9 @@ struct TX11Clipboard::TState {
         if (Stop) break;
       }
       TakeOffer();
-      while (XPending(Serve) > 0) {
+      while (Xlib.XPending(Serve) > 0) {
         XEvent event;
-        XNextEvent(Serve, &event);
+        Xlib.XNextEvent(Serve, &event);
         switch (event.type) {
           case SelectionRequest:
             Answer(event.xselectionrequest);
@@ -322,7 +377,7 @@ struct TX11Clipboard::TState {
         }
       }
       DropStalled();
-      XFlush(Serve);
+      Xlib.XFlush(Serve);
       pollfd fds[2] = {{ConnectionNumber(Serve), POLLIN, 0}, {WakeRead, POLLIN, 0}};
       poll(fds, 2, 200);
       if ((fds[1].revents & POLLIN) != 0) {
@@ -359,20 +414,20 @@ struct TX11Clipboard::TState {
   bool Convert(Atom target, std::vector<std::uint8_t>& out, Atom* type = nullptr) {
     out.clear();
     if (!FetchFailure.empty()) return false;
-    std::unique_ptr<char, int (*)(void*)> atomName(XGetAtomName(Fetch, target), XFree);
+    std::unique_ptr<char, int (*)(void*)> atomName(Xlib.XGetAtomName(Fetch, target), Xlib.XFree);
     const std::string what = atomName != nullptr ? atomName.get() : "the data";
-    XDeleteProperty(Fetch, FetchWindow, FetchProperty);
-    XConvertSelection(Fetch, FetchClipboard, target, FetchProperty, FetchWindow, CurrentTime);
-    XFlush(Fetch);
+    Xlib.XDeleteProperty(Fetch, FetchWindow, FetchProperty);
+    Xlib.XConvertSelection(Fetch, FetchClipboard, target, FetchProperty, FetchWindow, CurrentTime);
+    Xlib.XFlush(Fetch);
     XEvent event;
     for (;;) {
       if (!WaitForOwner(what)) return false;
-      XNextEvent(Fetch, &event);
+      Xlib.XNextEvent(Fetch, &event);
       if (event.type == SelectionNotify && event.xselection.requestor == FetchWindow) break;
     }
     if (event.xselection.property == None) return false;
     // Property changes queued so far came before the answer.
-    while (XCheckTypedWindowEvent(Fetch, FetchWindow, PropertyNotify, &event)) {
+    while (Xlib.XCheckTypedWindowEvent(Fetch, FetchWindow, PropertyNotify, &event)) {
     }
     TProperty first = ReadProperty(Fetch, FetchWindow, FetchProperty, true);
     if (!first.Exists) return false;
@@ -386,15 +441,15 @@ struct TX11Clipboard::TState {
     if (first.Format == 32 && first.Items >= 1 && first.Data != nullptr &&
         static_cast<unsigned long>(*reinterpret_cast<const long*>(first.Data.get())) > kMaxFetchBytes)
       return Refuse(what);
-    XFlush(Fetch);
+    Xlib.XFlush(Fetch);
     for (;;) {
       if (!WaitForOwner(what)) return false;
-      XNextEvent(Fetch, &event);
+      Xlib.XNextEvent(Fetch, &event);
       if (event.type != PropertyNotify || event.xproperty.window != FetchWindow ||
           event.xproperty.atom != FetchProperty || event.xproperty.state != PropertyNewValue)
         continue;
       TProperty piece = ReadProperty(Fetch, FetchWindow, FetchProperty, true);
-      XFlush(Fetch);
+      Xlib.XFlush(Fetch);
       if (!piece.Exists) continue;
       if (piece.Items == 0) return true;
       if (piece.After > 0 || out.size() + piece.Items > kMaxFetchBytes) return Refuse(what);
@@ -407,45 +462,44 @@ struct TX11Clipboard::TState {
   }
 
   bool FetchTarget(const std::string& target, std::vector<std::uint8_t>& out) {
-    return ForeignHas(target) && Convert(XInternAtom(Fetch, target.c_str(), False), out);
+    return ForeignHas(target) && Convert(Xlib.XInternAtom(Fetch, target.c_str(), False), out);
   }
 };
 
-TX11Clipboard::TX11Clipboard(const std::string& displayName, std::vector<TX11Format> formats)
+TX11Clipboard::TX11Clipboard(const std::string& displayName, std::vector<TX11Format> formats, const char* library)
     : F(std::make_unique<TState>()) {
-  static std::once_flag handler;
-  std::call_once(handler, [] { XSetErrorHandler(IgnoreXError); });
+  LoadXlib(library != nullptr ? library : ANIMGRAPH_X11_LIBRARY);
   F->Formats = std::move(formats);
   const char* name = displayName.empty() ? nullptr : displayName.c_str();
-  F->Serve = XOpenDisplay(name);
-  F->Fetch = F->Serve == nullptr ? nullptr : XOpenDisplay(name);
+  F->Serve = Xlib.XOpenDisplay(name);
+  F->Fetch = F->Serve == nullptr ? nullptr : Xlib.XOpenDisplay(name);
   if (F->Serve == nullptr || F->Fetch == nullptr)
-    throw EClipboardException("Cannot open display " + std::string(XDisplayName(name)));
+    throw EClipboardException("Cannot open display " + std::string(Xlib.XDisplayName(name)));
 
   // Below the largest request, with room for the request's own fields.
-  const long maxRequest = XExtendedMaxRequestSize(F->Serve) > 0 ? XExtendedMaxRequestSize(F->Serve)
-                                                                  : XMaxRequestSize(F->Serve);
+  const long maxRequest = Xlib.XExtendedMaxRequestSize(F->Serve) > 0 ? Xlib.XExtendedMaxRequestSize(F->Serve)
+                                                                  : Xlib.XMaxRequestSize(F->Serve);
   F->Chunk = std::min<std::size_t>(static_cast<std::size_t>(maxRequest) * 4 - 1024, std::size_t{1} << 18);
 
   auto makeWindow = [](Display* display) {
-    Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
-    XSelectInput(display, window, PropertyChangeMask);
+    Window window = Xlib.XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+    Xlib.XSelectInput(display, window, PropertyChangeMask);
     return window;
   };
   F->ServeWindow = makeWindow(F->Serve);
-  F->Clipboard = XInternAtom(F->Serve, "CLIPBOARD", False);
-  F->Targets = XInternAtom(F->Serve, "TARGETS", False);
-  F->Timestamp = XInternAtom(F->Serve, "TIMESTAMP", False);
-  F->Incr = XInternAtom(F->Serve, "INCR", False);
-  F->Stamp = XInternAtom(F->Serve, "ANIMGRAPH_TIMESTAMP", False);
-  XFlush(F->Serve);
+  F->Clipboard = Xlib.XInternAtom(F->Serve, "CLIPBOARD", False);
+  F->Targets = Xlib.XInternAtom(F->Serve, "TARGETS", False);
+  F->Timestamp = Xlib.XInternAtom(F->Serve, "TIMESTAMP", False);
+  F->Incr = Xlib.XInternAtom(F->Serve, "INCR", False);
+  F->Stamp = Xlib.XInternAtom(F->Serve, "ANIMGRAPH_TIMESTAMP", False);
+  Xlib.XFlush(F->Serve);
 
   F->FetchWindow = makeWindow(F->Fetch);
-  F->FetchProperty = XInternAtom(F->Fetch, "ANIMGRAPH_SELECTION", False);
-  F->FetchClipboard = XInternAtom(F->Fetch, "CLIPBOARD", False);
-  F->FetchTargets = XInternAtom(F->Fetch, "TARGETS", False);
-  F->FetchIncr = XInternAtom(F->Fetch, "INCR", False);
-  XFlush(F->Fetch);
+  F->FetchProperty = Xlib.XInternAtom(F->Fetch, "ANIMGRAPH_SELECTION", False);
+  F->FetchClipboard = Xlib.XInternAtom(F->Fetch, "CLIPBOARD", False);
+  F->FetchTargets = Xlib.XInternAtom(F->Fetch, "TARGETS", False);
+  F->FetchIncr = Xlib.XInternAtom(F->Fetch, "INCR", False);
+  Xlib.XFlush(F->Fetch);
 
   int pipeEnds[2];
   if (pipe2(pipeEnds, O_NONBLOCK | O_CLOEXEC) != 0) throw EClipboardException("Cannot start the clipboard thread");
@@ -521,7 +575,7 @@ const std::string& TX11Clipboard::FetchFailure() const { return F->FetchFailure;
 std::optional<std::vector<std::uint16_t>> TX11Clipboard::ForeignFormats() {
   F->FetchFailure.clear();
   F->FetchDeadline = TClock::now() + std::chrono::duration_cast<TClock::duration>(std::chrono::duration<double>(F->FetchSeconds));
-  const Window owner = XGetSelectionOwner(F->Fetch, F->FetchClipboard);
+  const Window owner = Xlib.XGetSelectionOwner(F->Fetch, F->FetchClipboard);
   if (owner == F->ServeWindow && owner != None) return std::nullopt;
   std::vector<std::uint16_t> formats;
   F->ForeignTargets.clear();
@@ -533,7 +587,7 @@ std::optional<std::vector<std::uint16_t>> TX11Clipboard::ForeignFormats() {
   for (std::size_t i = 0; i < count; ++i) {
     long atom;
     std::memcpy(&atom, bytes.data() + i * sizeof(long), sizeof atom);
-    std::unique_ptr<char, int (*)(void*)> name(XGetAtomName(F->Fetch, static_cast<Atom>(atom)), XFree);
+    std::unique_ptr<char, int (*)(void*)> name(Xlib.XGetAtomName(F->Fetch, static_cast<Atom>(atom)), Xlib.XFree);
     if (name != nullptr) F->ForeignTargets.emplace_back(name.get());
   }
   for (const TX11Format& f : F->Formats)

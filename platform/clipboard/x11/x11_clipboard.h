@@ -25,8 +25,10 @@ inline constexpr const char* kX11BitmapTargets[] = {"image/png", "image/bmp"};
 class TX11Clipboard : public TDesktopClipboard {
  public:
   // displayName "" means $DISPLAY. EClipboardException "Cannot open display
-  // NAME" when there is no server to talk to.
-  TX11Clipboard(const std::string& displayName, std::vector<TX11Format> formats);
+  // NAME" when there is no server to talk to, and one naming the file when
+  // libX11 (library; nullptr: its run-time name, libX11.so.6) cannot be
+  // loaded or lacks a function: the first clipboard loads it.
+  TX11Clipboard(const std::string& displayName, std::vector<TX11Format> formats, const char* library = nullptr);
   ~TX11Clipboard() override;
   TX11Clipboard(const TX11Clipboard&) = delete;
   TX11Clipboard& operator=(const TX11Clipboard&) = delete;

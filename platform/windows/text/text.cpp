@@ -1,5 +1,11 @@
+// FreeType and fontconfig are opened with dlopen by the first text drawn or
+// font asked for, not linked: they and what they pull in (brotli, expat)
+// would be mapped by every command at start-up, most of which draw no text.
+// Their headers give only the types and constants here.
+
 #include "platform/windows/text/text.h"
 
+#include <dlfcn.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
@@ -16,6 +22,69 @@
 
 namespace animgraph {
 namespace {
+
+// The functions text calls, looked up by name.
+#define ANIMGRAPH_FREETYPE_FUNCTIONS(F)                                                          \
+  F(FT_Init_FreeType) F(FT_New_Face) F(FT_Done_Face) F(FT_Get_Sfnt_Table) F(FT_Set_Pixel_Sizes) \
+  F(FT_Load_Char) F(FT_Render_Glyph)
+#define ANIMGRAPH_FONTCONFIG_FUNCTIONS(F)                                                          \
+  F(FcInitLoadConfigAndFonts) F(FcConfigDestroy) F(FcPatternCreate) F(FcPatternDestroy)            \
+  F(FcPatternAddString) F(FcPatternAddInteger) F(FcPatternAddBool) F(FcConfigSubstitute)           \
+  F(FcDefaultSubstitute) F(FcFontMatch) F(FcPatternGetString)
+#define ANIMGRAPH_TEXT_POINTER(name) decltype(&::name) name = nullptr;
+struct TFreeType {
+  ANIMGRAPH_FREETYPE_FUNCTIONS(ANIMGRAPH_TEXT_POINTER)
+};
+struct TFontconfig {
+  ANIMGRAPH_FONTCONFIG_FUNCTIONS(ANIMGRAPH_TEXT_POINTER)
+};
+#undef ANIMGRAPH_TEXT_POINTER
+
+// Filled by the first text drawn or font asked for, under the font cache's
+// lock. A library that loaded stays loaded to the end of the process: faces
+// of it may be in use during exit.
+TFreeType FT;
+TFontconfig Fc;
+
+// dlopen of file; nullptr with the reason, naming the file, when it does not load.
+void* OpenLibrary(const char* file, std::string& whyNot) {
+  void* library = dlopen(file, RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) {
+    const char* error = dlerror();
+    whyNot = std::string("cannot load ") + file + " for text: " + (error != nullptr ? error : "dlopen failed");
+  }
+  return library;
+}
+
+// After the look-ups: false, with the library closed (nothing of it has run
+// yet), when one found nothing.
+bool Complete(void* library, const char* file, const char* missing, std::string& whyNot) {
+  if (missing == nullptr) return true;
+  dlclose(library);
+  whyNot = std::string(file) + " lacks " + missing + ", which text needs";
+  return false;
+}
+
+#define ANIMGRAPH_TEXT_LOOKUP(name)                                         \
+  table.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name)); \
+  if (table.name == nullptr && missing == nullptr) missing = #name;
+
+bool LoadFreeType(const char* file, TFreeType& table, std::string& whyNot) {
+  void* library = OpenLibrary(file, whyNot);
+  if (library == nullptr) return false;
+  const char* missing = nullptr;
+  ANIMGRAPH_FREETYPE_FUNCTIONS(ANIMGRAPH_TEXT_LOOKUP)
+  return Complete(library, file, missing, whyNot);
+}
+
+bool LoadFontconfig(const char* file, TFontconfig& table, std::string& whyNot) {
+  void* library = OpenLibrary(file, whyNot);
+  if (library == nullptr) return false;
+  const char* missing = nullptr;
+  ANIMGRAPH_FONTCONFIG_FUNCTIONS(ANIMGRAPH_TEXT_LOOKUP)
+  return Complete(library, file, missing, whyNot);
+}
+#undef ANIMGRAPH_TEXT_LOOKUP
 
 bool FileExists(const std::string& path) {
   struct stat st {};
@@ -39,29 +108,29 @@ std::string DebianFallback(TFontStyles style) {
 
 // A configuration of its own for each (cached) look-up, freed after it:
 // fontconfig's process-wide one is never freed.
-std::string FontconfigMatch(const TLogFont& font) {
-  FcConfig* config = FcInitLoadConfigAndFonts();
+std::string FontconfigMatch(const TFontconfig& fc, const TLogFont& font) {
+  FcConfig* config = fc.FcInitLoadConfigAndFonts();
   if (config == nullptr) return {};
-  FcPattern* pattern = FcPatternCreate();
+  FcPattern* pattern = fc.FcPatternCreate();
   std::string file;
   if (pattern != nullptr) {
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(font.FaceName.c_str()));
-    FcPatternAddInteger(pattern, FC_WEIGHT, (font.Style & fsBold) ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pattern, FC_SLANT, (font.Style & fsItalic) ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(config, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
+    fc.FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(font.FaceName.c_str()));
+    fc.FcPatternAddInteger(pattern, FC_WEIGHT, (font.Style & fsBold) ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    fc.FcPatternAddInteger(pattern, FC_SLANT, (font.Style & fsItalic) ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    fc.FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    fc.FcConfigSubstitute(config, pattern, FcMatchPattern);
+    fc.FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(config, pattern, &result);
+    FcPattern* match = fc.FcFontMatch(config, pattern, &result);
     if (match != nullptr) {
       FcChar8* name = nullptr;
-      if (FcPatternGetString(match, FC_FILE, 0, &name) == FcResultMatch && name != nullptr)
+      if (fc.FcPatternGetString(match, FC_FILE, 0, &name) == FcResultMatch && name != nullptr)
         file = reinterpret_cast<const char*>(name);
-      FcPatternDestroy(match);
+      fc.FcPatternDestroy(match);
     }
-    FcPatternDestroy(pattern);
+    fc.FcPatternDestroy(pattern);
   }
-  FcConfigDestroy(config);
+  fc.FcConfigDestroy(config);
   return FileExists(file) ? file : std::string();
 }
 
@@ -78,7 +147,7 @@ struct TSizedFace {
   int Ascent = 0, Descent = 0, AveCharWidth = 0;
   std::map<std::uint32_t, TGlyph> Glyphs;
   ~TSizedFace() {
-    if (Face != nullptr) FT_Done_Face(Face);
+    if (Face != nullptr) FT.FT_Done_Face(Face);
   }
 };
 
@@ -94,13 +163,13 @@ class TFontCache {
     auto it = FFaces.find(key);
     if (it != FFaces.end()) return it->second.get();
     auto sized = std::make_unique<TSizedFace>();
-    if (FT_New_Face(FLibrary, file.c_str(), 0, &sized->Face) != 0) {
+    if (FT.FT_New_Face(FLibrary, file.c_str(), 0, &sized->Face) != 0) {
       sized->Face = nullptr;
       FFaces[key] = nullptr;
       return nullptr;
     }
     FT_Face face = sized->Face;
-    const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    const TT_OS2* os2 = static_cast<const TT_OS2*>(FT.FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
     const double upem = face->units_per_EM > 0 ? face->units_per_EM : 2048;
     // The ascent and descent the classic platform measures with: the
     // font's Windows metrics when it has them.
@@ -114,7 +183,7 @@ class TFontCache {
     else
       em = 11;
     em = std::min(em, 1024);
-    FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(em));
+    FT.FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(em));
     sized->Ascent = static_cast<int>(std::ceil(ascent * em / upem - 0.01));
     sized->Descent = static_cast<int>(std::ceil(descent * em / upem - 0.01));
     TSizedFace* result = sized.get();
@@ -127,8 +196,8 @@ class TFontCache {
     auto it = face.Glyphs.find(code);
     if (it != face.Glyphs.end()) return &it->second;
     TGlyph glyph;
-    if (FT_Load_Char(face.Face, code, FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL) == 0 &&
-        FT_Render_Glyph(face.Face->glyph, FT_RENDER_MODE_NORMAL) == 0) {
+    if (FT.FT_Load_Char(face.Face, code, FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL) == 0 &&
+        FT.FT_Render_Glyph(face.Face->glyph, FT_RENDER_MODE_NORMAL) == 0) {
       FT_GlyphSlot slot = face.Face->glyph;
       glyph.Advance = static_cast<int>((slot->advance.x + 32) >> 6);
       glyph.Left = slot->bitmap_left;
@@ -150,19 +219,33 @@ class TFontCache {
     auto key = std::make_tuple(font.FaceName, font.Style & (fsBold | fsItalic));
     auto it = FFiles.find(key);
     if (it != FFiles.end()) return it->second;
-    std::string file = FontconfigMatch(font);
+    std::string file = Fontconfig() ? FontconfigMatch(Fc, font) : std::string();
     if (file.empty()) file = DebianFallback(font.Style);
     FFiles[key] = file;
     return file;
   }
 
  private:
+  // Without FreeType no face loads: text draws nothing and measures zero.
   bool Library() {
-    if (FLibrary == nullptr && !FLibraryFailed) FLibraryFailed = FT_Init_FreeType(&FLibrary) != 0;
+    if (FLibrary == nullptr && !FLibraryFailed) {
+      std::string whyNot;
+      FLibraryFailed = !LoadFreeType(ANIMGRAPH_FREETYPE_LIBRARY, FT, whyNot) || FT.FT_Init_FreeType(&FLibrary) != 0;
+    }
     return FLibrary != nullptr && !FLibraryFailed;
+  }
+  // Without fontconfig the faces come from where Debian keeps them.
+  bool Fontconfig() {
+    if (!FFontconfigTried) {
+      FFontconfigTried = true;
+      std::string whyNot;
+      FFontconfigLoaded = LoadFontconfig(ANIMGRAPH_FONTCONFIG_LIBRARY, Fc, whyNot);
+    }
+    return FFontconfigLoaded;
   }
   FT_Library FLibrary = nullptr;
   bool FLibraryFailed = false;
+  bool FFontconfigTried = false, FFontconfigLoaded = false;
   std::map<std::tuple<std::string, int>, std::unique_ptr<TSizedFace>> FFaces;
   std::map<std::tuple<std::string, int>, std::string> FFiles;
 };
@@ -396,6 +479,18 @@ bool GetTextMetrics(HDC dc, TTextMetric& metric) {
   metric.tmHeight = face->Ascent + face->Descent;
   metric.tmAveCharWidth = face->AveCharWidth;
   return true;
+}
+
+std::string TextLibraryFault(TTextLibrary library, const char* file) {
+  std::string whyNot;
+  if (library == TTextLibrary::FreeType) {
+    TFreeType table;
+    LoadFreeType(file, table, whyNot);
+  } else {
+    TFontconfig table;
+    LoadFontconfig(file, table, whyNot);
+  }
+  return whyNot;
 }
 
 std::string FontFileFor(const TLogFont& font) {

@@ -55,6 +55,14 @@ void TextOutA(HDC dc, int x, int y, const std::string& text);
 TSize GetTextExtent(HDC dc, const std::string& text);
 bool GetTextMetrics(HDC dc, TTextMetric& metric);
 
+// FreeType (libfreetype.so.6) and fontconfig (libfontconfig.so.1) are loaded
+// with dlopen by the first text drawn or font asked for. Without FreeType
+// text draws nothing, as without a font file; without fontconfig the faces
+// come from Debian's font paths. This loads file as that does, for the
+// library named: "" when it serves, else why not, naming the file.
+enum class TTextLibrary { FreeType, Fontconfig };
+std::string TextLibraryFault(TTextLibrary library, const char* file);
+
 // The font file a face resolves to; empty when there is none.
 std::string FontFileFor(const TLogFont& font);
 
