@@ -5,12 +5,13 @@
 # platform/ rooms, lowest first; a room includes its own files and those of
 # rooms below it (windows and its backends include each other):
 #   1 base   2 threads   3 graphics   4 graphics/files   5 clipboard
-#   6 clipboard/x11   7 windows/text   8 windows, windows/backends
+#   6 dynamic, clipboard/x11   7 windows/text   8 windows, windows/backends
 # platform/ includes nothing outside itself. errors/ (the exception and the
 # message table of the GIF code) includes only platform/base; lzw/ only
-# errors/ and platform/base. The core (platform/ but clipboard/x11 and
+# errors/ and platform/base. The core (platform/ but dynamic, clipboard/x11 and
 # windows, errors, lzw, gif, color, render, edit) includes nothing of the
-# desktop (platform/clipboard/x11, platform/windows, controls, app, cli) and
+# desktop (platform/dynamic, platform/clipboard/x11, platform/windows,
+# controls, app, cli) and
 # no header of SDL2, FreeType, fontconfig or X11.
 set -eu
 root=${1:?usage: check_includes.sh ROOT}
@@ -30,11 +31,12 @@ function room(path,   d) {
   sub("/.*$", "", d)
   return d
 }
-function desktop(r) { return r == "platform/clipboard/x11" || r ~ /^platform\/windows/ || r == "controls" || r == "app" || r == "cli" }
+function desktop(r) { return r == "platform/dynamic" || r == "platform/clipboard/x11" || r ~ /^platform\/windows/ || r == "controls" || r == "app" || r == "cli" }
 function fault(msg) { print FILENAME_ ": " msg; faults++ }
 BEGIN {
   rank["platform/base"] = 1; rank["platform/threads"] = 2; rank["platform/graphics"] = 3
   rank["platform/graphics/files"] = 4; rank["platform/clipboard"] = 5; rank["platform/clipboard/x11"] = 6
+  rank["platform/dynamic"] = 6
   rank["platform/windows/text"] = 7; rank["platform/windows"] = 8; rank["platform/windows/backends"] = 8
   faults = 0
 }

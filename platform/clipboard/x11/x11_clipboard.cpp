@@ -6,7 +6,6 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -21,6 +20,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/dynamic/dynamic_library.h"
 #include "platform/graphics/gdi.h"
 #include "platform/graphics/files/png.h"
 #include "platform/base/stream.h"
@@ -68,24 +68,15 @@ std::string XlibFile;  // empty until loaded
 void LoadXlib(const char* file) {
   std::lock_guard<std::mutex> hold(XlibLock);
   if (!XlibFile.empty() && XlibFile == file) return;
-  void* library = dlopen(file, RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) {
-    const char* error = dlerror();
-    throw EClipboardException(std::string("cannot load ") + file + " for the clipboard: " +
-                              (error != nullptr ? error : "dlopen failed"));
-  }
+  std::string whyNot;
+  void* library = OpenDynamicLibrary(file, "the clipboard", whyNot);
+  if (library == nullptr) throw EClipboardException(whyNot);
   TXlib loaded;
   const char* missing = nullptr;
-#define ANIMGRAPH_XLIB_LOOKUP(name)                                          \
-  loaded.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name)); \
-  if (loaded.name == nullptr && missing == nullptr) missing = #name;
+#define ANIMGRAPH_XLIB_LOOKUP(name) ANIMGRAPH_DYNAMIC_LOOKUP(loaded, library, missing, name)
   ANIMGRAPH_XLIB_FUNCTIONS(ANIMGRAPH_XLIB_LOOKUP)
 #undef ANIMGRAPH_XLIB_LOOKUP
-  if (missing != nullptr) {
-    // Nothing of it has run yet, so it may go.
-    dlclose(library);
-    throw EClipboardException(std::string(file) + " lacks " + missing + ", which the clipboard needs");
-  }
+  if (!CheckDynamicLibrary(library, file, missing, "the clipboard needs", whyNot)) throw EClipboardException(whyNot);
   if (!XlibFile.empty()) return;
   Xlib = loaded;
   Xlib.XSetErrorHandler(IgnoreXError);

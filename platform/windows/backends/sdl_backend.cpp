@@ -9,7 +9,6 @@
 // SDL.h gives only the types and constants here.
 
 #include <SDL.h>
-#include <dlfcn.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -17,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dynamic/dynamic_library.h"
 #include "platform/windows/backend.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/windows/form.h"
@@ -44,25 +44,13 @@ struct TSDL {
 // The library stays loaded to the end of the process: SDL2 may leave
 // threads and exit handlers behind that run its code.
 bool LoadSDL(const char* file, TSDL& sdl, std::string& whyNot) {
-  void* library = dlopen(file, RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) {
-    const char* error = dlerror();
-    whyNot = std::string("cannot load ") + file + " for windows: " + (error != nullptr ? error : "dlopen failed");
-    return false;
-  }
+  void* library = OpenDynamicLibrary(file, "windows", whyNot);
+  if (library == nullptr) return false;
   const char* missing = nullptr;
-#define ANIMGRAPH_SDL_LOOKUP(name)                                       \
-  sdl.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name)); \
-  if (sdl.name == nullptr && missing == nullptr) missing = #name;
+#define ANIMGRAPH_SDL_LOOKUP(name) ANIMGRAPH_DYNAMIC_LOOKUP(sdl, library, missing, name)
   ANIMGRAPH_SDL_FUNCTIONS(ANIMGRAPH_SDL_LOOKUP)
 #undef ANIMGRAPH_SDL_LOOKUP
-  if (missing != nullptr) {
-    // Nothing of it has run yet, so it may go.
-    dlclose(library);
-    whyNot = std::string(file) + " lacks " + missing + ", which windows need";
-    return false;
-  }
-  return true;
+  return CheckDynamicLibrary(library, file, missing, "windows need", whyNot);
 }
 
 std::uint32_t VirtualKey(SDL_Keycode key) {

@@ -5,7 +5,6 @@
 
 #include "platform/windows/text/text.h"
 
-#include <dlfcn.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
@@ -19,6 +18,8 @@
 #include <sys/stat.h>
 #include <tuple>
 #include <vector>
+
+#include "platform/dynamic/dynamic_library.h"
 
 namespace animgraph {
 namespace {
@@ -46,43 +47,22 @@ struct TFontconfig {
 TFreeType FT;
 TFontconfig Fc;
 
-// dlopen of file; nullptr with the reason, naming the file, when it does not load.
-void* OpenLibrary(const char* file, std::string& whyNot) {
-  void* library = dlopen(file, RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) {
-    const char* error = dlerror();
-    whyNot = std::string("cannot load ") + file + " for text: " + (error != nullptr ? error : "dlopen failed");
-  }
-  return library;
-}
-
-// After the look-ups: false, with the library closed (nothing of it has run
-// yet), when one found nothing.
-bool Complete(void* library, const char* file, const char* missing, std::string& whyNot) {
-  if (missing == nullptr) return true;
-  dlclose(library);
-  whyNot = std::string(file) + " lacks " + missing + ", which text needs";
-  return false;
-}
-
-#define ANIMGRAPH_TEXT_LOOKUP(name)                                         \
-  table.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name)); \
-  if (table.name == nullptr && missing == nullptr) missing = #name;
+#define ANIMGRAPH_TEXT_LOOKUP(name) ANIMGRAPH_DYNAMIC_LOOKUP(table, library, missing, name)
 
 bool LoadFreeType(const char* file, TFreeType& table, std::string& whyNot) {
-  void* library = OpenLibrary(file, whyNot);
+  void* library = OpenDynamicLibrary(file, "text", whyNot);
   if (library == nullptr) return false;
   const char* missing = nullptr;
   ANIMGRAPH_FREETYPE_FUNCTIONS(ANIMGRAPH_TEXT_LOOKUP)
-  return Complete(library, file, missing, whyNot);
+  return CheckDynamicLibrary(library, file, missing, "text needs", whyNot);
 }
 
 bool LoadFontconfig(const char* file, TFontconfig& table, std::string& whyNot) {
-  void* library = OpenLibrary(file, whyNot);
+  void* library = OpenDynamicLibrary(file, "text", whyNot);
   if (library == nullptr) return false;
   const char* missing = nullptr;
   ANIMGRAPH_FONTCONFIG_FUNCTIONS(ANIMGRAPH_TEXT_LOOKUP)
-  return Complete(library, file, missing, whyNot);
+  return CheckDynamicLibrary(library, file, missing, "text needs", whyNot);
 }
 #undef ANIMGRAPH_TEXT_LOOKUP
 
