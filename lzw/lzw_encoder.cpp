@@ -25,15 +25,10 @@ void TLZWEncoder::EncodePixels() {
   FTable = std::make_unique<THashTable>();
   // Not value-initialized: it is filled with ones just below.
   FLastChild = std::unique_ptr<std::uint32_t[]>(new std::uint32_t[kCodes]);
-  // The table is empty already, so the clear code goes out without a reset.
-  TGIFEncoder::EmitClear();
-  FNextCode = static_cast<std::int16_t>(FClearCode + 2);
   FLastPair = std::unique_ptr<std::uint64_t[]>(new std::uint64_t[kCodes]);
   std::uint32_t* const slots = FTable->Slots();
   std::uint32_t* const lastChild = FLastChild.get();
   std::uint64_t* const lastPair = FLastPair.get();
-  std::memset(lastChild, 0xFF, kCodes * sizeof(std::uint32_t));
-  std::memset(lastPair, 0xFF, kCodes * sizeof(std::uint64_t));
   FFilledTable = false;
   TGIFWriter& writer = *FWriter;
   const int colorCount = FColorCount;
@@ -44,7 +39,7 @@ void TLZWEncoder::EncodePixels() {
   int bitCount = FBitCount;
   int width = FCodeWidth;
   int maxCode = FMaxCode;
-  int nextCode = FNextCode;
+  int nextCode = firstFreeCode;
   const std::size_t byteLimit = FByteLimit;
   std::size_t bytes = 0;  // written by the loop
   bool stopped = false;
@@ -103,8 +98,37 @@ void TLZWEncoder::EncodePixels() {
   const std::uint8_t* p = FSourcePixels;
   const std::uint8_t* runStart = p;
   const std::uint8_t* end = p + FRowLeft;
-  int prefix = *p++;
-  if (prefix >= colorCount) RaiseColorNotInTable();
+  int prefix = 0;
+  if (const TLZWFork* fork = FGoOnFrom) {
+    std::memcpy(slots, fork->Slots.data(), THashTable::kSlots * sizeof(std::uint32_t));
+    std::memcpy(lastChild, fork->LastChild.data(), kCodes * sizeof(std::uint32_t));
+    std::memcpy(lastPair, fork->LastPair.data(), kCodes * sizeof(std::uint64_t));
+    for (std::size_t i = 0; i < fork->Bytes; ++i) writer.PutByte(FForkBytes[i]);
+    bytes = fork->Bytes;
+    bucket = fork->Bucket;
+    bitCount = fork->BitCount;
+    width = fork->Width;
+    maxCode = fork->MaxCode;
+    nextCode = kForkCode;
+    prefix = fork->Prefix;
+    runsBefore = fork->RunsBefore;
+    FRowLeft = fork->RowLeft;
+    FRow = fork->Row;
+    FInterlacePass = fork->Pass;
+    FPixelPos = FSourcePixels + fork->RowPos;
+    runStart = FSourcePixels + fork->RunStart;
+    end = FSourcePixels + fork->RunEnd;
+    p = FSourcePixels + fork->At + 1;
+  } else {
+    std::memset(lastChild, 0xFF, kCodes * sizeof(std::uint32_t));
+    std::memset(lastPair, 0xFF, kCodes * sizeof(std::uint64_t));
+    // The table is empty already, so the clear code goes out without a reset.
+    putBits(clearCode);
+    prefix = *p++;
+    if (prefix >= colorCount) RaiseColorNotInTable();
+  }
+  TLZWFork* recordFork = FRecordFork;
+  if (recordFork != nullptr) recordFork->Taken = false;
   for (;;) {
     for (; p != end; ++p) {
       const int c = *p;
@@ -187,6 +211,28 @@ void TLZWEncoder::EncodePixels() {
         stopped = true;
         end = p + 1;
       }
+      if (nextCode == kForkCode && recordFork != nullptr) {
+        TLZWFork& fork = *recordFork;
+        fork.Taken = true;
+        fork.Slots.assign(slots, slots + THashTable::kSlots);
+        fork.LastChild.assign(lastChild, lastChild + kCodes);
+        fork.LastPair.assign(lastPair, lastPair + kCodes);
+        fork.Bytes = bytes;
+        fork.Bucket = bucket;
+        fork.BitCount = bitCount;
+        fork.Width = width;
+        fork.MaxCode = maxCode;
+        fork.Prefix = prefix;
+        fork.RunsBefore = runsBefore;
+        fork.RowLeft = FRowLeft;
+        fork.Row = FRow;
+        fork.Pass = FInterlacePass;
+        fork.RowPos = FPixelPos - FSourcePixels;
+        fork.RunStart = runStart - FSourcePixels;
+        fork.RunEnd = end - FSourcePixels;
+        fork.At = p - FSourcePixels;
+        recordFork = nullptr;  // the first time only
+      }
     }
     if (stopped || givenUp || !FInterlaced || !NextRow()) break;
     runsBefore += end - runStart;
@@ -206,6 +252,8 @@ void TLZWEncoder::EncodePixels() {
   FTable.reset();
   FLastChild.reset();
   FLastPair.reset();
+  FRecordFork = nullptr;
+  FGoOnFrom = nullptr;
 }
 
 }  // namespace animgraph
