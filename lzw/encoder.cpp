@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <vector>
+#include <cstdio>
 
 #include "lzw/lzw_encoder.h"
 #include "lzw/rle_encoder.h"
@@ -47,6 +48,11 @@ std::vector<std::uint8_t> CodeBytes(const std::vector<std::uint8_t>& data, std::
   return codes;
 }
 
+// A kept table that falls this far behind the cleared one (bytes, beside a
+// 64th of what that one wrote) seldom catches up: on photographs it falls
+// hundreds of bytes behind within a few thousand pixels.
+constexpr std::size_t kKeptSlack = 64;
+
 }  // namespace
 
 void EncodeLZWData(TStream& target, TEncodingKind kind, int bitsPerPixel, int colorCount,
@@ -74,10 +80,10 @@ void EncodeLZWData(TStream& target, TEncodingKind kind, int bitsPerPixel, int co
         encoder.GoOnFrom(&fork, shared.data());
         encoder.StopAtBytes(CodeByteCount(best.Bytes().size()));
         encoder.Encode(other, bitsPerPixel, colorCount, pixels, interlaced, width, height);
-        if (other.Bytes().size() < best.Bytes().size()) best.Bytes().swap(other.Bytes());
+        if (encoder.Complete() && other.Bytes().size() < best.Bytes().size()) best.Bytes().swap(other.Bytes());
       };
-      // The kept tables first, most often the smallest: the others then stop
-      // early.
+      // The kept tables first, most often the smallest: the others then
+      // stop early.
       struct TWeighing {
         int Stretch;
         double Factor;
@@ -86,8 +92,12 @@ void EncodeLZWData(TStream& target, TEncodingKind kind, int bitsPerPixel, int co
         tryOne([w](TLZWEncoder& encoder) {
           encoder.SetFullAt(4096);
           encoder.SetKeepFullTable(w.Stretch, w.Factor);
+          encoder.SetGiveUpBehind(kKeptSlack);
         });
-      for (int last : {4096, 4093}) tryOne([last](TLZWEncoder& encoder) { encoder.SetFullAt(last); });
+      for (int last : {4096, 4093})
+        tryOne([last](TLZWEncoder& encoder) {
+          encoder.SetFullAt(last);
+        });
     }
     target.WriteBuffer(best.Bytes().data(), best.Bytes().size());
   } else {

@@ -128,7 +128,18 @@ void TLZWEncoder::EncodePixels() {
     if (prefix >= colorCount) RaiseColorNotInTable();
   }
   TLZWFork* recordFork = FRecordFork;
-  if (recordFork != nullptr) recordFork->Taken = false;
+  // The recording encode's code bytes each time it passes a mark, and where
+  // a way going on from the fork stands against them.
+  std::vector<std::size_t>* const marks = FRecordFork != nullptr ? &FRecordFork->Marks : nullptr;
+  const std::vector<std::size_t>* const against =
+      FGoOnFrom != nullptr && FBehindSlack != SIZE_MAX ? &FGoOnFrom->Marks : nullptr;
+  const std::size_t behindSlack = FBehindSlack;
+  std::int64_t nextMark = kMarkPixels;
+  if (marks != nullptr) {
+    recordFork->Taken = false;
+    marks->clear();
+  }
+  if (FGoOnFrom != nullptr) nextMark = FGoOnFrom->NextMark;
   for (;;) {
     for (; p != end; ++p) {
       const int c = *p;
@@ -167,6 +178,22 @@ void TLZWEncoder::EncodePixels() {
         continue;
       }
       putCode(prefix);
+      if (marks != nullptr || against != nullptr) {
+        const std::int64_t at = runsBefore + (p - runStart);
+        if (at >= nextMark) {
+          const std::size_t mark = static_cast<std::size_t>(at / kMarkPixels) - 1;
+          if (marks != nullptr) {
+            marks->resize(static_cast<std::size_t>(at / kMarkPixels), bytes);
+          } else if (mark < against->size()) {
+            const std::size_t there = (*against)[mark];
+            if (bytes > there + there / 64 + behindSlack) {
+              givenUp = true;
+              break;
+            }
+          }
+          nextMark = (at / kMarkPixels + 1) * kMarkPixels;
+        }
+      }
       if (frozen) {
         // Weighed stretch by stretch: once one codes fewer pixels a bit than
         // building the table did, a new table pays.
@@ -231,6 +258,7 @@ void TLZWEncoder::EncodePixels() {
         fork.RunStart = runStart - FSourcePixels;
         fork.RunEnd = end - FSourcePixels;
         fork.At = p - FSourcePixels;
+        fork.NextMark = nextMark;
         recordFork = nullptr;  // the first time only
       }
     }
@@ -240,6 +268,7 @@ void TLZWEncoder::EncodePixels() {
     end = p + FRowLeft;
   }
   if (!givenUp) putCode(prefix);  // given up, it went out already
+  FComplete = !givenUp && !stopped;
 
   // The end code goes through PutCode, from the members.
   FBitBucket = bucket;

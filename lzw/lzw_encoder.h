@@ -25,6 +25,10 @@ struct TLZWFork {
   std::int64_t RunsBefore = 0, RowLeft = 0;
   std::int32_t Row = 0, Pass = 0;
   std::ptrdiff_t RowPos = 0;
+  std::int64_t NextMark = 0;
+  // The recording encode's code bytes by the first code past each 1024
+  // pixels (in visiting order), all through the frame.
+  std::vector<std::size_t> Marks;
 };
 
 // The LZW compressor: greedy longest match through THashTable, widths from
@@ -65,6 +69,13 @@ class TLZWEncoder : public TGIFEncoder {
     FGoOnFrom = fork;
     FForkBytes = codeBytes;
   }
+  // Going on from a fork: give up (the stream cut short) at a mark where
+  // this way has written more than `slack` bytes, and a 64th, beyond the
+  // recording encode. A guess, not a bound: a way given up might still have
+  // won.
+  void SetGiveUpBehind(std::size_t slack) { FBehindSlack = slack; }
+  // The last Encode coded every pixel (it did not stop or give up early).
+  bool Complete() const { return FComplete; }
   // The last Encode filled the table at least once.
   bool FilledTable() const { return FFilledTable; }
 
@@ -75,7 +86,8 @@ class TLZWEncoder : public TGIFEncoder {
 
  private:
   static constexpr int kLastCode = 4095;  // never assigned; reaching it clears the table
-  static constexpr int kForkCode = 4093;  // the fewest codes any way of filling the table assigns
+  static constexpr int kForkCode = 4093;
+  static constexpr std::int64_t kMarkPixels = 1024;  // the fewest codes any way of filling the table assigns
 
   std::size_t FByteLimit = SIZE_MAX;
   int FLastCode = kLastCode;
@@ -84,6 +96,8 @@ class TLZWEncoder : public TGIFEncoder {
   int FWeighedPixels = 0;
   double FWeighedFactor = 0;
   bool FFilledTable = false;
+  std::size_t FBehindSlack = SIZE_MAX;
+  bool FComplete = false;
   TLZWFork* FRecordFork = nullptr;        // not owned
   const TLZWFork* FGoOnFrom = nullptr;    // not owned
   const std::uint8_t* FForkBytes = nullptr;  // not owned
