@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <vector>
-#include <cstdio>
 
 #include "lzw/lzw_encoder.h"
 #include "lzw/rle_encoder.h"
@@ -52,6 +51,7 @@ std::vector<std::uint8_t> CodeBytes(const std::vector<std::uint8_t>& data, std::
 // 64th of what that one wrote) seldom catches up: on photographs it falls
 // hundreds of bytes behind within a few thousand pixels.
 constexpr std::size_t kKeptSlack = 64;
+constexpr int kShortestStretch = 2048;
 
 }  // namespace
 
@@ -62,9 +62,9 @@ void EncodeLZWData(TStream& target, TEncodingKind kind, int bitsPerPixel, int co
     encoder.Encode(target, bitsPerPixel, colorCount, pixels, interlaced, width, height);
   } else if (keepFullTable) {
     TMemoryStream best;
-    TLZWFork fork;
+    TLZWFork fork, lastFork;
     TLZWEncoder first;
-    first.RecordFork(&fork);
+    first.RecordFork(&fork, &lastFork);
     first.Encode(best, bitsPerPixel, colorCount, pixels, interlaced, width, height);
     if (first.FilledTable() && fork.Taken) {
       // Where the table fills, the ways of going on differ from picture to
@@ -73,31 +73,38 @@ void EncodeLZWData(TStream& target, TEncodingKind kind, int bitsPerPixel, int co
       // on from where they part, and stops once it has come to the best's
       // size: its bytes only grow from there.
       const std::vector<std::uint8_t> shared = CodeBytes(best.Bytes(), fork.Bytes);
-      auto tryOne = [&](auto configure) {
+      const std::vector<std::uint8_t> sharedToLast = CodeBytes(best.Bytes(), lastFork.Bytes);
+      auto tryOne = [&](const TLZWFork& from, const std::vector<std::uint8_t>& codes, auto configure) {
         TMemoryStream other;
         TLZWEncoder encoder;
         configure(encoder);
-        encoder.GoOnFrom(&fork, shared.data());
+        encoder.GoOnFrom(&from, codes.data());
         encoder.StopAtBytes(CodeByteCount(best.Bytes().size()));
         encoder.Encode(other, bitsPerPixel, colorCount, pixels, interlaced, width, height);
         if (encoder.Complete() && other.Bytes().size() < best.Bytes().size()) best.Bytes().swap(other.Bytes());
+        return encoder.Complete() || encoder.FirstFrozenAt() < 0 ||
+               encoder.StoppedAt() - encoder.FirstFrozenAt() >= kShortestStretch;
       };
       // The kept tables first, most often the smallest: the others then
-      // stop early.
-      struct TWeighing {
-        int Stretch;
-        double Factor;
-      };
-      for (const TWeighing w : {TWeighing{8192, 1.3}, TWeighing{2048, 1.1}, TWeighing{32768, 1.0}})
-        tryOne([w](TLZWEncoder& encoder) {
+      // stop early. They code alike until the first stretch is weighed: one
+      // that stops before that tells how the others would end.
+      auto keep = [](int stretch, double factor) {
+        return [stretch, factor](TLZWEncoder& encoder) {
           encoder.SetFullAt(4096);
-          encoder.SetKeepFullTable(w.Stretch, w.Factor);
+          encoder.SetKeepFullTable(stretch, factor);
           encoder.SetGiveUpBehind(kKeptSlack);
-        });
-      for (int last : {4096, 4093})
-        tryOne([last](TLZWEncoder& encoder) {
-          encoder.SetFullAt(last);
-        });
+        };
+      };
+      if (tryOne(fork, shared, keep(8192, 1.3))) {
+        tryOne(fork, shared, keep(kShortestStretch, 1.1));
+        tryOne(fork, shared, keep(32768, 1.0));
+      }
+      // Clearing a code or two earlier or later wins a few bytes here and
+      // there, by chance: earlier at every fill, later at the last fill only
+      // (it wins less, and going on from there costs only the pixels after
+      // it).
+      tryOne(fork, shared, [](TLZWEncoder& encoder) { encoder.SetFullAt(4093); });
+      tryOne(lastFork, sharedToLast, [](TLZWEncoder& encoder) { encoder.SetFullAt(4096); });
     }
     target.WriteBuffer(best.Bytes().data(), best.Bytes().size());
   } else {

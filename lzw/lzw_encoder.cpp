@@ -79,6 +79,7 @@ void TLZWEncoder::EncodePixels() {
   std::int64_t runsBefore = 0;  // pixels of the runs done
   std::int64_t clearedAt = 0, stretchAt = 0, stretchBits = 0;
   double buildRatio = 0;  // pixels per bit while the table filled
+  std::int64_t firstFrozenAt = -1;
   auto freeze = [&](std::int64_t at) {
     std::int64_t bits = 0;
     for (int n = firstFreeCode, w = initialWidth; n < lastCode; ++n) {
@@ -87,6 +88,7 @@ void TLZWEncoder::EncodePixels() {
     }
     buildRatio = static_cast<double>(at - clearedAt) / static_cast<double>(bits);
     frozen = true;
+    if (firstFrozenAt < 0) firstFrozenAt = at;
     stretchAt = at;
     stretchBits = 0;
   };
@@ -140,6 +142,29 @@ void TLZWEncoder::EncodePixels() {
     marks->clear();
   }
   if (FGoOnFrom != nullptr) nextMark = FGoOnFrom->NextMark;
+  TLZWFork* const lastFork = FRecordLastFork;
+  if (lastFork != nullptr) lastFork->Taken = false;
+  auto takeFork = [&](TLZWFork& fork) {
+    fork.Taken = true;
+    fork.Slots.assign(slots, slots + THashTable::kSlots);
+    fork.LastChild.assign(lastChild, lastChild + kCodes);
+    fork.LastPair.assign(lastPair, lastPair + kCodes);
+    fork.Bytes = bytes;
+    fork.Bucket = bucket;
+    fork.BitCount = bitCount;
+    fork.Width = width;
+    fork.MaxCode = maxCode;
+    fork.Prefix = prefix;
+    fork.RunsBefore = runsBefore;
+    fork.RowLeft = FRowLeft;
+    fork.Row = FRow;
+    fork.Pass = FInterlacePass;
+    fork.RowPos = FPixelPos - FSourcePixels;
+    fork.RunStart = runStart - FSourcePixels;
+    fork.RunEnd = end - FSourcePixels;
+    fork.At = p - FSourcePixels;
+    fork.NextMark = nextMark;
+  };
   for (;;) {
     for (; p != end; ++p) {
       const int c = *p;
@@ -238,28 +263,12 @@ void TLZWEncoder::EncodePixels() {
         stopped = true;
         end = p + 1;
       }
-      if (nextCode == kForkCode && recordFork != nullptr) {
-        TLZWFork& fork = *recordFork;
-        fork.Taken = true;
-        fork.Slots.assign(slots, slots + THashTable::kSlots);
-        fork.LastChild.assign(lastChild, lastChild + kCodes);
-        fork.LastPair.assign(lastPair, lastPair + kCodes);
-        fork.Bytes = bytes;
-        fork.Bucket = bucket;
-        fork.BitCount = bitCount;
-        fork.Width = width;
-        fork.MaxCode = maxCode;
-        fork.Prefix = prefix;
-        fork.RunsBefore = runsBefore;
-        fork.RowLeft = FRowLeft;
-        fork.Row = FRow;
-        fork.Pass = FInterlacePass;
-        fork.RowPos = FPixelPos - FSourcePixels;
-        fork.RunStart = runStart - FSourcePixels;
-        fork.RunEnd = end - FSourcePixels;
-        fork.At = p - FSourcePixels;
-        fork.NextMark = nextMark;
-        recordFork = nullptr;  // the first time only
+      if (nextCode == kForkCode) {
+        if (recordFork != nullptr) {
+          takeFork(*recordFork);
+          recordFork = nullptr;  // the first time only
+        }
+        if (lastFork != nullptr) takeFork(*lastFork);
       }
     }
     if (stopped || givenUp || !FInterlaced || !NextRow()) break;
@@ -269,6 +278,9 @@ void TLZWEncoder::EncodePixels() {
   }
   if (!givenUp) putCode(prefix);  // given up, it went out already
   FComplete = !givenUp && !stopped;
+  // Past the pixel where it stopped, so a bound for telling what came before.
+  FStoppedAt = FComplete ? -1 : runsBefore + (p - runStart) + 1;
+  FFirstFrozenAt = firstFrozenAt;
 
   // The end code goes through PutCode, from the members.
   FBitBucket = bucket;
@@ -282,6 +294,7 @@ void TLZWEncoder::EncodePixels() {
   FLastChild.reset();
   FLastPair.reset();
   FRecordFork = nullptr;
+  FRecordLastFork = nullptr;
   FGoOnFrom = nullptr;
 }
 

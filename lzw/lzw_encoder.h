@@ -61,7 +61,11 @@ class TLZWEncoder : public TGIFEncoder {
   void SetGiveUpPast(std::int64_t bytes) { FGiveUpPast = bytes; }
   // The next Encode records its state in `fork` where the table first nears
   // full (fork->Taken tells whether it got there).
-  void RecordFork(TLZWFork* fork) { FRecordFork = fork; }
+  // With `last`, the state where it last nears full goes there too.
+  void RecordFork(TLZWFork* fork, TLZWFork* last = nullptr) {
+    FRecordFork = fork;
+    FRecordLastFork = last;
+  }
   // The next Encode, of the same pixels with the same sizes, writes the
   // first fork->Bytes code bytes from codeBytes and codes on from the fork:
   // the same stream as coding from the start, sooner.
@@ -76,6 +80,10 @@ class TLZWEncoder : public TGIFEncoder {
   void SetGiveUpBehind(std::size_t slack) { FBehindSlack = slack; }
   // The last Encode coded every pixel (it did not stop or give up early).
   bool Complete() const { return FComplete; }
+  // Where the last Encode, not complete, stopped (a pixel at or past it, in
+  // visiting order), and where it first kept its full table (-1: never).
+  std::int64_t StoppedAt() const { return FStoppedAt; }
+  std::int64_t FirstFrozenAt() const { return FFirstFrozenAt; }
   // The last Encode filled the table at least once.
   bool FilledTable() const { return FFilledTable; }
 
@@ -98,7 +106,10 @@ class TLZWEncoder : public TGIFEncoder {
   bool FFilledTable = false;
   std::size_t FBehindSlack = SIZE_MAX;
   bool FComplete = false;
+  std::int64_t FStoppedAt = -1;
+  std::int64_t FFirstFrozenAt = -1;
   TLZWFork* FRecordFork = nullptr;        // not owned
+  TLZWFork* FRecordLastFork = nullptr;    // not owned
   const TLZWFork* FGoOnFrom = nullptr;    // not owned
   const std::uint8_t* FForkBytes = nullptr;  // not owned
   std::int16_t FPrefix = 0;
