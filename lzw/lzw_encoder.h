@@ -10,9 +10,9 @@
 
 namespace animgraph {
 
-// The coder's state where its table first nears full (code 4092 assigned):
-// up to there every way of going on with a full table codes alike, so each
-// can go on from here instead of from the first pixel.
+// The coder's state where its table nears full (code 4092 assigned). Up
+// to the first time every way of going on with a full table codes alike, so
+// each can go on from there instead of from the first pixel.
 struct TLZWFork {
   bool Taken = false;
   std::vector<std::uint32_t> Slots, LastChild;
@@ -60,8 +60,8 @@ class TLZWEncoder : public TGIFEncoder {
   // but well-formed, and larger than `bytes`. 0: never.
   void SetGiveUpPast(std::int64_t bytes) { FGiveUpPast = bytes; }
   // The next Encode records its state in `fork` where the table first nears
-  // full (fork->Taken tells whether it got there).
-  // With `last`, the state where it last nears full goes there too.
+  // full (fork->Taken tells whether it got there), and with `last` where it
+  // last does.
   void RecordFork(TLZWFork* fork, TLZWFork* last = nullptr) {
     FRecordFork = fork;
     FRecordLastFork = last;
@@ -94,8 +94,8 @@ class TLZWEncoder : public TGIFEncoder {
 
  private:
   static constexpr int kLastCode = 4095;  // never assigned; reaching it clears the table
-  static constexpr int kForkCode = 4093;
-  static constexpr std::int64_t kMarkPixels = 1024;  // the fewest codes any way of filling the table assigns
+  static constexpr int kForkCode = 4093;  // nextCode once 4092, the last code every way assigns, is
+  static constexpr std::int64_t kMarkPixels = 1024;
 
   std::size_t FByteLimit = SIZE_MAX;
   int FLastCode = kLastCode;
