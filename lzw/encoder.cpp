@@ -62,23 +62,22 @@ void EncodeLZWData(TStream& target, TEncodingKind kind, int bitsPerPixel, int co
     encoder.Encode(target, bitsPerPixel, colorCount, pixels, interlaced, width, height);
   } else if (keepFullTable) {
     TMemoryStream best;
-    TLZWFork fork, lastFork;
+    TLZWFork fork;
     TLZWEncoder first;
-    first.RecordFork(&fork, &lastFork);
+    first.RecordFork(&fork);
     first.Encode(best, bitsPerPixel, colorCount, pixels, interlaced, width, height);
     if (first.FilledTable() && fork.Taken) {
       // Where the table fills, the ways of going on differ from picture to
-      // picture: the table cleared a little later or earlier, and the full
-      // table kept, weighed a few ways. The smallest is written. Each goes
+      // picture: the table cleared a little earlier, and the full table
+      // kept, weighed a few ways. The smallest is written. Each goes
       // on from where they part, and stops once it has come to the best's
       // size: its bytes only grow from there.
       const std::vector<std::uint8_t> shared = CodeBytes(best.Bytes(), fork.Bytes);
-      const std::vector<std::uint8_t> sharedToLast = CodeBytes(best.Bytes(), lastFork.Bytes);
-      auto tryOne = [&](const TLZWFork& from, const std::vector<std::uint8_t>& codes, auto configure) {
+      auto tryOne = [&](auto configure) {
         TMemoryStream other;
         TLZWEncoder encoder;
         configure(encoder);
-        encoder.GoOnFrom(&from, codes.data());
+        encoder.GoOnFrom(&fork, shared.data());
         encoder.StopAtBytes(CodeByteCount(best.Bytes().size()));
         encoder.Encode(other, bitsPerPixel, colorCount, pixels, interlaced, width, height);
         if (encoder.Complete() && other.Bytes().size() < best.Bytes().size()) best.Bytes().swap(other.Bytes());
@@ -95,16 +94,13 @@ void EncodeLZWData(TStream& target, TEncodingKind kind, int bitsPerPixel, int co
           encoder.SetGiveUpBehind(kKeptSlack);
         };
       };
-      if (tryOne(fork, shared, keep(8192, 1.3))) {
-        tryOne(fork, shared, keep(kShortestStretch, 1.1));
-        tryOne(fork, shared, keep(32768, 1.0));
+      if (tryOne(keep(8192, 1.3))) {
+        tryOne(keep(kShortestStretch, 1.1));
+        tryOne(keep(32768, 1.0));
       }
-      // Clearing a code or two earlier or later wins a few bytes here and
-      // there, by chance: earlier at every fill, later at the last fill only
-      // (it wins less, and going on from there costs only the pixels after
-      // it).
-      tryOne(fork, shared, [](TLZWEncoder& encoder) { encoder.SetFullAt(4093); });
-      tryOne(lastFork, sharedToLast, [](TLZWEncoder& encoder) { encoder.SetFullAt(4096); });
+      // Clearing two codes earlier wins a few bytes here and there, by
+      // chance (a code later won least and is no longer tried).
+      tryOne([](TLZWEncoder& encoder) { encoder.SetFullAt(4093); });
     }
     target.WriteBuffer(best.Bytes().data(), best.Bytes().size());
   } else {

@@ -142,8 +142,6 @@ void TLZWEncoder::EncodePixels() {
     marks->clear();
   }
   if (FGoOnFrom != nullptr) nextMark = FGoOnFrom->NextMark;
-  TLZWFork* const lastFork = FRecordLastFork;
-  if (lastFork != nullptr) lastFork->Taken = false;
   auto takeFork = [&](TLZWFork& fork) {
     fork.Taken = true;
     fork.Slots.assign(slots, slots + THashTable::kSlots);
@@ -263,12 +261,9 @@ void TLZWEncoder::EncodePixels() {
         stopped = true;
         end = p + 1;
       }
-      if (nextCode == kForkCode) {
-        if (recordFork != nullptr) {
-          takeFork(*recordFork);
-          recordFork = nullptr;  // the first time only
-        }
-        if (lastFork != nullptr) takeFork(*lastFork);
+      if (nextCode == kForkCode && recordFork != nullptr) {
+        takeFork(*recordFork);
+        recordFork = nullptr;  // the first time only
       }
     }
     if (stopped || givenUp || !FInterlaced || !NextRow()) break;
@@ -294,7 +289,6 @@ void TLZWEncoder::EncodePixels() {
   FLastChild.reset();
   FLastPair.reset();
   FRecordFork = nullptr;
-  FRecordLastFork = nullptr;
   FGoOnFrom = nullptr;
 }
 

@@ -10,9 +10,9 @@
 
 namespace animgraph {
 
-// The coder's state where its table nears full (code 4092 assigned). Up
-// to the first time every way of going on with a full table codes alike, so
-// each can go on from there instead of from the first pixel.
+// The coder's state where its table first nears full (code 4092 assigned):
+// up to there every way of going on with a full table codes alike, so each
+// can go on from here instead of from the first pixel.
 struct TLZWFork {
   bool Taken = false;
   std::vector<std::uint32_t> Slots, LastChild;
@@ -60,12 +60,8 @@ class TLZWEncoder : public TGIFEncoder {
   // but well-formed, and larger than `bytes`. 0: never.
   void SetGiveUpPast(std::int64_t bytes) { FGiveUpPast = bytes; }
   // The next Encode records its state in `fork` where the table first nears
-  // full (fork->Taken tells whether it got there), and with `last` where it
-  // last does.
-  void RecordFork(TLZWFork* fork, TLZWFork* last = nullptr) {
-    FRecordFork = fork;
-    FRecordLastFork = last;
-  }
+  // full (fork->Taken tells whether it got there).
+  void RecordFork(TLZWFork* fork) { FRecordFork = fork; }
   // The next Encode, of the same pixels with the same sizes, writes the
   // first fork->Bytes code bytes from codeBytes and codes on from the fork:
   // the same stream as coding from the start, sooner.
@@ -109,7 +105,6 @@ class TLZWEncoder : public TGIFEncoder {
   std::int64_t FStoppedAt = -1;
   std::int64_t FFirstFrozenAt = -1;
   TLZWFork* FRecordFork = nullptr;        // not owned
-  TLZWFork* FRecordLastFork = nullptr;    // not owned
   const TLZWFork* FGoOnFrom = nullptr;    // not owned
   const std::uint8_t* FForkBytes = nullptr;  // not owned
   std::int16_t FPrefix = 0;

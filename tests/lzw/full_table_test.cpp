@@ -154,31 +154,21 @@ TEST(LZWFullTable, GoingOnFromTheForkCodesAsFromTheStart) {
   for (const TPicture& picture : Pictures()) {
     for (bool interlaced : {false, true}) {
       SCOPED_TRACE(std::string(picture.Name) + (interlaced ? " interlaced" : ""));
-      TLZWFork first, last;
+      TLZWFork first;
       TMemoryStream recorded;
       TLZWEncoder recorder;
-      recorder.RecordFork(&first, &last);
+      recorder.RecordFork(&first);
       recorder.Encode(recorded, picture.Bits, 1 << picture.Bits, picture.Pixels.data(), interlaced, kWidth, kHeight);
       ASSERT_TRUE(first.Taken);
-      ASSERT_TRUE(last.Taken);
-      ASSERT_LT(first.Bytes, last.Bytes);  // the table fills more than once
       EXPECT_EQ(recorded.Bytes(), EncodeWay(kWays[0], picture.Pixels, picture.Bits, interlaced));
       const Bytes codes = Unframed(recorded.Bytes());
       const Bytes toFirst(codes.begin(), codes.begin() + static_cast<std::ptrdiff_t>(first.Bytes));
-      const Bytes toLast(codes.begin(), codes.begin() + static_cast<std::ptrdiff_t>(last.Bytes));
       // Every way codes alike up to the first fork.
       for (const TWay& way : kWays) {
         SCOPED_TRACE(way.Name);
         EXPECT_EQ(EncodeWay(way, picture.Pixels, picture.Bits, interlaced, &first, &toFirst),
                   EncodeWay(way, picture.Pixels, picture.Bits, interlaced));
       }
-      // From the last one, the table cleared later once: read back the same.
-      EXPECT_EQ(EncodeWay(kWays[0], picture.Pixels, picture.Bits, interlaced, &last, &toLast), recorded.Bytes());
-      const Bytes later = EncodeWay(kWays[2], picture.Pixels, picture.Bits, interlaced, &last, &toLast);
-      EXPECT_NE(later, recorded.Bytes());
-      const TDecoded back = Decode(Concat(later, {0x3B}), kWidth, kHeight, interlaced, 0xEE);
-      EXPECT_EQ(back.pixels, picture.Pixels);
-      EXPECT_TRUE(back.warnings.empty());
     }
   }
 }
@@ -195,10 +185,14 @@ TEST(LZWFullTable, AWayThatFallsBehindStopsAndTheWinnerIsWhole) {
       const Bytes codes = Unframed(recorded.Bytes());
       const Bytes shared(codes.begin(), codes.begin() + static_cast<std::ptrdiff_t>(first.Bytes));
       std::size_t smallest = recorded.Bytes().size();
+      std::vector<Bytes> wholes;
       for (const TWay& way : kWays) {
         SCOPED_TRACE(way.Name);
         const Bytes whole = EncodeWay(way, picture.Pixels, picture.Bits, interlaced);
-        smallest = std::min(smallest, whole.size());
+        if (way.Last != 4096 || way.Stretch > 0) {  // the ways tried
+          smallest = std::min(smallest, whole.size());
+          wholes.push_back(whole);
+        }
         // Stopped halfway: cut short, not complete, and its codes the
         // whole's but for the last pixel's and the end code.
         TLZWEncoder stopping;
@@ -227,11 +221,12 @@ TEST(LZWFullTable, AWayThatFallsBehindStopsAndTheWinnerIsWhole) {
           }
         }
       }
-      // The choice writes a whole way's bytes, never a cut one, and at
-      // most the smallest of the ways no guess gives up (all here but kept
-      // tables on noise, which lose by far).
+      // The choice writes a whole way's bytes, never a cut one: the
+      // smallest (the guess gives up only kept tables on noise, which lose
+      // by far).
       const Bytes chosen = EncodeKeeping(picture.Bits, picture.Pixels, kWidth, kHeight, interlaced, true);
-      EXPECT_LE(chosen.size(), smallest);
+      EXPECT_EQ(chosen.size(), smallest);
+      EXPECT_NE(std::find(wholes.begin(), wholes.end(), chosen), wholes.end());
       const TDecoded back = Decode(Concat(chosen, {0x3B}), kWidth, kHeight, interlaced, 0xEE);
       EXPECT_EQ(back.pixels, picture.Pixels);
       EXPECT_TRUE(back.warnings.empty());
