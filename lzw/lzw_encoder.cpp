@@ -25,15 +25,10 @@ void TLZWEncoder::EncodePixels() {
   FTable = std::make_unique<THashTable>();
   // Not value-initialized: it is filled with ones just below.
   FLastChild = std::unique_ptr<std::uint32_t[]>(new std::uint32_t[kCodes]);
-  // The table is empty already, so the clear code goes out without a reset.
-  TGIFEncoder::EmitClear();
-  FNextCode = static_cast<std::int16_t>(FClearCode + 2);
   FLastPair = std::unique_ptr<std::uint64_t[]>(new std::uint64_t[kCodes]);
   std::uint32_t* const slots = FTable->Slots();
   std::uint32_t* const lastChild = FLastChild.get();
   std::uint64_t* const lastPair = FLastPair.get();
-  std::memset(lastChild, 0xFF, kCodes * sizeof(std::uint32_t));
-  std::memset(lastPair, 0xFF, kCodes * sizeof(std::uint64_t));
   FFilledTable = false;
   TGIFWriter& writer = *FWriter;
   const int colorCount = FColorCount;
@@ -44,7 +39,7 @@ void TLZWEncoder::EncodePixels() {
   int bitCount = FBitCount;
   int width = FCodeWidth;
   int maxCode = FMaxCode;
-  int nextCode = FNextCode;
+  int nextCode = firstFreeCode;
   const std::size_t byteLimit = FByteLimit;
   std::size_t bytes = 0;  // written by the loop
   bool stopped = false;
@@ -84,6 +79,7 @@ void TLZWEncoder::EncodePixels() {
   std::int64_t runsBefore = 0;  // pixels of the runs done
   std::int64_t clearedAt = 0, stretchAt = 0, stretchBits = 0;
   double buildRatio = 0;  // pixels per bit while the table filled
+  std::int64_t firstFrozenAt = -1;
   auto freeze = [&](std::int64_t at) {
     std::int64_t bits = 0;
     for (int n = firstFreeCode, w = initialWidth; n < lastCode; ++n) {
@@ -92,6 +88,7 @@ void TLZWEncoder::EncodePixels() {
     }
     buildRatio = static_cast<double>(at - clearedAt) / static_cast<double>(bits);
     frozen = true;
+    if (firstFrozenAt < 0) firstFrozenAt = at;
     stretchAt = at;
     stretchBits = 0;
   };
@@ -103,8 +100,69 @@ void TLZWEncoder::EncodePixels() {
   const std::uint8_t* p = FSourcePixels;
   const std::uint8_t* runStart = p;
   const std::uint8_t* end = p + FRowLeft;
-  int prefix = *p++;
-  if (prefix >= colorCount) RaiseColorNotInTable();
+  int prefix = 0;
+  if (const TLZWFork* fork = FGoOnFrom) {
+    std::memcpy(slots, fork->Slots.data(), THashTable::kSlots * sizeof(std::uint32_t));
+    std::memcpy(lastChild, fork->LastChild.data(), kCodes * sizeof(std::uint32_t));
+    std::memcpy(lastPair, fork->LastPair.data(), kCodes * sizeof(std::uint64_t));
+    for (std::size_t i = 0; i < fork->Bytes; ++i) writer.PutByte(FForkBytes[i]);
+    bytes = fork->Bytes;
+    bucket = fork->Bucket;
+    bitCount = fork->BitCount;
+    width = fork->Width;
+    maxCode = fork->MaxCode;
+    nextCode = kForkCode;
+    prefix = fork->Prefix;
+    runsBefore = fork->RunsBefore;
+    FRowLeft = fork->RowLeft;
+    FRow = fork->Row;
+    FInterlacePass = fork->Pass;
+    FPixelPos = FSourcePixels + fork->RowPos;
+    runStart = FSourcePixels + fork->RunStart;
+    end = FSourcePixels + fork->RunEnd;
+    p = FSourcePixels + fork->At + 1;
+  } else {
+    std::memset(lastChild, 0xFF, kCodes * sizeof(std::uint32_t));
+    std::memset(lastPair, 0xFF, kCodes * sizeof(std::uint64_t));
+    // The table is empty already, so the clear code goes out without a reset.
+    putBits(clearCode);
+    prefix = *p++;
+    if (prefix >= colorCount) RaiseColorNotInTable();
+  }
+  TLZWFork* recordFork = FRecordFork;
+  // The recording encode's code bytes each time it passes a mark, and where
+  // a way going on from the fork stands against them.
+  std::vector<std::size_t>* const marks = FRecordFork != nullptr ? &FRecordFork->Marks : nullptr;
+  const std::vector<std::size_t>* const against =
+      FGoOnFrom != nullptr && FBehindSlack != SIZE_MAX ? &FGoOnFrom->Marks : nullptr;
+  const std::size_t behindSlack = FBehindSlack;
+  std::int64_t nextMark = kMarkPixels;
+  if (marks != nullptr) {
+    recordFork->Taken = false;
+    marks->clear();
+  }
+  if (FGoOnFrom != nullptr) nextMark = FGoOnFrom->NextMark;
+  auto takeFork = [&](TLZWFork& fork) {
+    fork.Taken = true;
+    fork.Slots.assign(slots, slots + THashTable::kSlots);
+    fork.LastChild.assign(lastChild, lastChild + kCodes);
+    fork.LastPair.assign(lastPair, lastPair + kCodes);
+    fork.Bytes = bytes;
+    fork.Bucket = bucket;
+    fork.BitCount = bitCount;
+    fork.Width = width;
+    fork.MaxCode = maxCode;
+    fork.Prefix = prefix;
+    fork.RunsBefore = runsBefore;
+    fork.RowLeft = FRowLeft;
+    fork.Row = FRow;
+    fork.Pass = FInterlacePass;
+    fork.RowPos = FPixelPos - FSourcePixels;
+    fork.RunStart = runStart - FSourcePixels;
+    fork.RunEnd = end - FSourcePixels;
+    fork.At = p - FSourcePixels;
+    fork.NextMark = nextMark;
+  };
   for (;;) {
     for (; p != end; ++p) {
       const int c = *p;
@@ -143,6 +201,22 @@ void TLZWEncoder::EncodePixels() {
         continue;
       }
       putCode(prefix);
+      if (marks != nullptr || against != nullptr) {
+        const std::int64_t at = runsBefore + (p - runStart);
+        if (at >= nextMark) {
+          const std::size_t mark = static_cast<std::size_t>(at / kMarkPixels) - 1;
+          if (marks != nullptr) {
+            marks->resize(static_cast<std::size_t>(at / kMarkPixels), bytes);
+          } else if (mark < against->size()) {
+            const std::size_t there = (*against)[mark];
+            if (bytes > there + there / 64 + behindSlack) {
+              givenUp = true;
+              break;
+            }
+          }
+          nextMark = (at / kMarkPixels + 1) * kMarkPixels;
+        }
+      }
       if (frozen) {
         // Weighed stretch by stretch: once one codes fewer pixels a bit than
         // building the table did, a new table pays.
@@ -187,6 +261,10 @@ void TLZWEncoder::EncodePixels() {
         stopped = true;
         end = p + 1;
       }
+      if (nextCode == kForkCode && recordFork != nullptr) {
+        takeFork(*recordFork);
+        recordFork = nullptr;  // the first time only
+      }
     }
     if (stopped || givenUp || !FInterlaced || !NextRow()) break;
     runsBefore += end - runStart;
@@ -194,6 +272,10 @@ void TLZWEncoder::EncodePixels() {
     end = p + FRowLeft;
   }
   if (!givenUp) putCode(prefix);  // given up, it went out already
+  FComplete = !givenUp && !stopped;
+  // Past the pixel where it stopped, so a bound for telling what came before.
+  FStoppedAt = FComplete ? -1 : runsBefore + (p - runStart) + 1;
+  FFirstFrozenAt = firstFrozenAt;
 
   // The end code goes through PutCode, from the members.
   FBitBucket = bucket;
@@ -206,6 +288,8 @@ void TLZWEncoder::EncodePixels() {
   FTable.reset();
   FLastChild.reset();
   FLastPair.reset();
+  FRecordFork = nullptr;
+  FGoOnFrom = nullptr;
 }
 
 }  // namespace animgraph
