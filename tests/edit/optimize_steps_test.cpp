@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "edit/optimize_steps.h"
 #include "gif/document.h"
 #include "gif/graphic_control_extension.h"
 #include "render/painter.h"
@@ -426,4 +427,36 @@ TEST(OptimizeCodeSize, FollowsTheLargestIndexOnlyWhenOptimizing) {
 }
 
 }  // namespace
+// The transparent index moves down to the lowest index no pixel shows, and
+// only inside the table: past it an index would draw black, not nothing.
+TEST(OptimizeLowerTransparent, TakesTheLowestFreeIndexInsideTheTable) {
+  struct Case {
+    const char* name;
+    int entries;  // of the global table: 2 or 4
+    int transparent;
+    Bytes pixels;
+    int wantIndex;
+    std::vector<int> wantPixels;
+  };
+  const Case cases[] = {
+      {"already lowest", 4, 0, {0, 1, 2, 3}, 0, {0, 1, 2, 3}},
+      {"every lower index shown", 4, 3, {2, 1, 0, 3}, 3, {2, 1, 0, 3}},
+      {"a gap below", 4, 3, {0, 3, 2, 3}, 1, {0, 1, 2, 1}},
+      {"the gap found last", 4, 3, {0, 1, 3, 0}, 2, {0, 1, 2, 0}},
+      {"free only past the table", 2, 3, {0, 1, 3, 1}, 3, {0, 1, 3, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GifBytes gif;
+    gif.Header(4, 1, c.entries == 2 ? 0x80 : 0x81).Colors(c.entries).Control(1, 5, c.transparent);
+    gif.Descriptor(0, 0, 4, 1).ImageData(2, c.pixels, 4, 1);
+    TAnimgraph image;
+    LoadInto(image, gif.Trailer().Get());
+    TGIFSubImage& frame = *image.Frames().FrameAt(0);
+    optimize::LowerTransparentIndex(frame);
+    EXPECT_EQ(frame.ControlExt()->TransparentIndex(), c.wantIndex);
+    EXPECT_THAT(PixelsOf(frame), ElementsAreArray(c.wantPixels));
+  }
+}
+
 }  // namespace animgraph::test
