@@ -64,6 +64,29 @@ TEST(OptimizeMerge, DuplicateEntryPixelsMoveToTheFirstOfTheirColor) {
   }
 }
 
+// Sorting a table as if merged first must leave what merging and then
+// sorting leave: pixels, entries and transparent index.
+TEST(OptimizeMerge, SortingThroughTheMergeIsMergingThenSorting) {
+  for (int transparent : {-1, 1, 3}) {
+    SCOPED_TRACE("transparent " + std::to_string(transparent));
+    TColorIndexMap merged;
+    for (std::size_t k = 0; k < merged.size(); ++k) merged[k] = static_cast<std::uint8_t>(k);
+    merged[2] = 0;  // the second white onto the first
+    TAnimgraph together, apart;
+    LoadInto(together, TwoWhites(transparent, true));
+    LoadInto(apart, TwoWhites(transparent, true));
+    TGIFSubImage& one = *together.Frames().FrameAt(0);
+    TGIFSubImage& two = *apart.Frames().FrameAt(0);
+    one.LocalColors().SortByUsage(merged);
+    two.LocalColors().RemapPixels(merged);
+    two.LocalColors().SortByUsage();
+    EXPECT_EQ(PixelsOf(one), PixelsOf(two));
+    ASSERT_EQ(one.LocalColors().Count(), two.LocalColors().Count());
+    for (int k = 0; k < one.LocalColors().Count(); ++k) EXPECT_EQ(one.LocalColors().Entry(k), two.LocalColors().Entry(k));
+    if (transparent >= 0) EXPECT_EQ(one.ControlExt()->TransparentIndex(), two.ControlExt()->TransparentIndex());
+  }
+}
+
 TEST(OptimizeMerge, TransparentEntryIsNeverMerged) {
   // Entry 2 is transparent: moving it to 0 would show white there, moving
   // the white of entry 0 to 2 would hide it.
