@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "edit/optimize_steps.h"
 #include "gif/application_extension.h"
@@ -412,8 +413,15 @@ void TAnimgraph::OptimizeAnimation(TOptimizeSteps steps, TReductionMethod method
     };
     auto count = [this] { return FFrames.ItemCount(); };
 
+    // The local tables packing sorts: with merging, merged and sorted in
+    // one pass over their pixels.
+    std::vector<bool> sorted(static_cast<std::size_t>(count()));
+    for (int i = 0; i < count(); ++i) {
+      sorted[static_cast<std::size_t>(i)] = has(opPackColorTables) && has(opMergeColors) &&
+                                            FFrames.FrameAt(i)->LocalColors().Count() > 0 && !LendsItsTable(*this, i);
+    }
     // Before packing, which then drops the entries merging left unused.
-    if (has(opMergeColors)) optimize::MergeDuplicateColors(*this);
+    if (has(opMergeColors)) optimize::MergeDuplicateColors(*this, sorted);
 
     if (has(opPackColorTables)) {
       if (GlobalColors().Count() > 0) GlobalColors().OptimizeOrder();
@@ -421,7 +429,7 @@ void TAnimgraph::OptimizeAnimation(TOptimizeSteps steps, TReductionMethod method
         ++counter;
         TGIFSubImage* frame = FFrames.FrameAt(i);
         if (frame->LocalColors().Count() > 0 && !LendsItsTable(*this, i)) {
-          frame->LocalColors().OptimizeOrder();
+          if (!sorted[static_cast<std::size_t>(i)]) frame->LocalColors().OptimizeOrder();
           progress();
         }
       }

@@ -265,13 +265,21 @@ void LowerTransparentIndex(TGIFSubImage& frame) {
   const std::uint8_t t = frame.ControlExt()->TransparentIndex();
   std::uint8_t* pixels = frame.Pixels();
   const std::size_t count = frame.PixelCount();
-  bool used[256] = {};
-  for (std::size_t i = 0; i < count; ++i) used[pixels[i]] = true;
-  int lowest = 0;
-  while (lowest < t && used[lowest]) ++lowest;
   // Within the table: an index past it would not be transparent (the
-  // control block takes none there).
-  if (lowest >= t || lowest >= frame.EffectiveColors().Count()) return;
+  // control block takes none there). Once every index below that bound is
+  // seen, nothing can move, and the rest of the pixels need no look.
+  const int bound = std::min<int>(t, frame.EffectiveColors().Count());
+  if (bound <= 0) return;
+  bool used[256] = {};
+  int seen = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint8_t p = pixels[i];
+    if (used[p]) continue;
+    used[p] = true;
+    if (p < bound && ++seen == bound) return;
+  }
+  int lowest = 0;
+  while (used[lowest]) ++lowest;  // below bound: not every index there is seen
   std::replace(pixels, pixels + count, t, static_cast<std::uint8_t>(lowest));
   frame.ControlExt()->SetTransparentIndex(static_cast<std::uint8_t>(lowest));
   frame.DropCachedBitmap();

@@ -29,13 +29,15 @@ void GatherLocalTables(TAnimgraph& image) {
   add(global.Entry(background));
 
   int before = TableBytes(global.Count());
+  // Without a local table there is nothing to gather: no pixel need be read.
   bool anyLocal = false;
+  for (int f = 0; f < frames.ItemCount() && !anyLocal; ++f) anyLocal = frames.FrameAt(f)->LocalColors().Count() > 0;
+  if (!anyLocal) return;
   // Per frame: which of its indices its pixels show, transparency aside.
   std::vector<std::array<bool, kMaxColors>> shown(static_cast<std::size_t>(frames.ItemCount()));
   for (int f = 0; f < frames.ItemCount(); ++f) {
     TGIFSubImage& frame = *frames.FrameAt(f);
     if (frame.LocalColors().Count() > 0) {
-      anyLocal = true;
       before += TableBytes(frame.LocalColors().Count());
     }
     if (frame.IsEmpty()) continue;
@@ -53,7 +55,6 @@ void GatherLocalTables(TAnimgraph& image) {
       if (colors.size() > static_cast<std::size_t>(kMaxColors)) return;
     }
   }
-  if (!anyLocal) return;
 
   // Each transparent frame takes an entry none of its own pixels shows; one
   // more entry serves those that show every color.

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <unordered_map>
+#include <vector>
 
 #include "edit/optimize_steps.h"
 #include "gif/document.h"
@@ -14,9 +15,10 @@ namespace {
 
 // A transparent index draws nothing, and the opaque pixels of its color
 // must not become transparent: such an entry neither takes nor gives pixels.
-void MergeTable(TAnimgraph& image, TGIFColorMap& table) {
+bool MergeMap(const TAnimgraph& image, const TGIFColorMap& table, TColorIndexMap& map) {
+  for (std::size_t k = 0; k < map.size(); ++k) map[k] = static_cast<std::uint8_t>(k);
   const int count = table.Count();
-  if (count < 2) return;
+  if (count < 2) return false;
   std::array<bool, kMaxColors> keep{};
   const TAnimgraphList& frames = image.Frames();
   for (int f = 0; f < frames.ItemCount(); ++f) {
@@ -25,8 +27,6 @@ void MergeTable(TAnimgraph& image, TGIFColorMap& table) {
     keep[frame.ControlExt()->TransparentIndex()] = true;
   }
 
-  TColorIndexMap map;
-  for (std::size_t k = 0; k < map.size(); ++k) map[k] = static_cast<std::uint8_t>(k);
   std::unordered_map<std::uint32_t, int> first;
   bool merged = false;
   for (int k = 0; k < count; ++k) {
@@ -37,16 +37,25 @@ void MergeTable(TAnimgraph& image, TGIFColorMap& table) {
       merged = true;
     }
   }
-  if (merged) table.RemapPixels(map);
+  return merged;
 }
 
 }  // namespace
 
-void MergeDuplicateColors(TAnimgraph& image) {
-  if (image.GlobalColors().Count() > 0) MergeTable(image, image.GlobalColors());
+void MergeDuplicateColors(TAnimgraph& image, const std::vector<bool>& sortedAfter) {
+  TColorIndexMap map;
+  if (image.GlobalColors().Count() > 0 && MergeMap(image, image.GlobalColors(), map)) {
+    image.GlobalColors().RemapPixels(map);
+  }
   for (int f = 0; f < image.Frames().ItemCount(); ++f) {
-    TGIFSubImage& frame = *image.Frames().FrameAt(f);
-    if (frame.LocalColors().Count() > 0) MergeTable(image, frame.LocalColors());
+    TGIFColorMap& table = image.Frames().FrameAt(f)->LocalColors();
+    if (table.Count() == 0) continue;
+    const bool merged = MergeMap(image, table, map);
+    if (static_cast<std::size_t>(f) < sortedAfter.size() && sortedAfter[static_cast<std::size_t>(f)]) {
+      table.SortByUsage(map);
+    } else if (merged) {
+      table.RemapPixels(map);
+    }
   }
 }
 

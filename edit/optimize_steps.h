@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "gif/color_map.h"
 #include "platform/graphics/graphic.h"
@@ -52,7 +53,9 @@ inline int CodeSizeFor(int largest) {
 std::size_t LZWBytes(const std::uint8_t* pixels, int width, int height, bool interlaced);
 
 // Table entries of the same color become one entry, every table apart.
-void MergeDuplicateColors(TAnimgraph& image);
+// Frames marked in sortedAfter have their local tables sorted by use as
+// well, in the same pass over their pixels.
+void MergeDuplicateColors(TAnimgraph& image, const std::vector<bool>& sortedAfter = {});
 // Local tables go into the global table when all colors fit it and the
 // tables' bytes shrink; each transparent frame takes an entry it does not show.
 void GatherLocalTables(TAnimgraph& image);

@@ -320,17 +320,41 @@ TPaletteHandle TGIFColorMap::MakePaletteHandle() const {
 }
 
 bool TGIFColorMap::SortByUsage() {
-  if (FUsed <= 1) return false;
+  TColorIndexMap same;
+  for (std::size_t k = 0; k < same.size(); ++k) same[k] = static_cast<std::uint8_t>(k);
+  return SortByUsage(same);
+}
+
+bool TGIFColorMap::SortByUsage(const TColorIndexMap& merged) {
+  bool moved = false;
+  for (std::size_t k = 0; k < merged.size() && !moved; ++k) moved = merged[k] != k;
+  if (FUsed <= 1) {
+    if (moved) RemapPixels(merged);
+    return false;
+  }
   FUsageSorted = true;
 
   TColorUsageArray usage{};
   CountUsage(usage);
+  // The uses of a merged entry go to the one it merges into. A transparent
+  // entry is never merged, nor merged into, so its kept use stays right.
+  if (moved) {
+    for (int k = 0; k < FUsed; ++k) {
+      const std::size_t to = merged[static_cast<std::size_t>(k)];
+      if (to == static_cast<std::size_t>(k)) continue;
+      usage[to].Uses += usage[static_cast<std::size_t>(k)].Uses;
+      usage[static_cast<std::size_t>(k)].Uses = 0;
+    }
+  }
   SortUsage(usage, 0, FUsed - 1);
 
   bool inOrder = true;
   for (int k = 0; k < FUsed && inOrder; ++k) inOrder = usage[static_cast<std::size_t>(k)].OldIndex == k;
   // Nothing moves, so nothing is dropped either: unused trailing colors stay.
-  if (inOrder) return true;
+  if (inOrder) {
+    if (moved) RemapPixels(merged);
+    return true;
+  }
 
   // Indices beyond the table (stray pixels) keep their value.
   TColorIndexMap map;
@@ -338,7 +362,9 @@ bool TGIFColorMap::SortByUsage() {
   for (int k = 0; k < FUsed; ++k) {
     map[static_cast<std::size_t>(usage[static_cast<std::size_t>(k)].OldIndex)] = static_cast<std::uint8_t>(k);
   }
-  RemapPixels(map);
+  TColorIndexMap through;
+  for (std::size_t k = 0; k < map.size(); ++k) through[k] = map[merged[k]];
+  RemapPixels(through);
 
   const std::vector<TGIFColor> old(FTriples.begin(), FTriples.begin() + FUsed);
   for (int k = 0; k < FUsed; ++k) Entry(map[static_cast<std::size_t>(k)]) = old[static_cast<std::size_t>(k)];

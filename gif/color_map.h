@@ -61,6 +61,10 @@ class TGIFColorMap : public TPersistent {
   // Bits per pixel: 0 when empty, else the smallest n >= 1 with 2^n >= Count().
   int ColorDepth() const;
   bool SortByUsage();
+  // As if every pixel and transparent index were first read through merged,
+  // which moves entries onto others of the same color and keeps the
+  // transparent and background ones: one count and one remap, not two.
+  bool SortByUsage(const TColorIndexMap& merged);
 
   static TGIFColor ColorToTriple(TColor color);
   static TColor TripleToColor(const TGIFColor& entry);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "edit/optimize_steps.h"
 #include "gif/document.h"
 #include "gif/graphic_control_extension.h"
 #include "render/painter.h"
@@ -60,6 +61,29 @@ TEST(OptimizeMerge, DuplicateEntryPixelsMoveToTheFirstOfTheirColor) {
     LoadInto(packed, TwoWhites(-1, local));
     packed.OptimizeAnimation(kMerge | OptimizeStepBit(opPackColorTables), rdNone);
     EXPECT_EQ(packed.Frames().FrameAt(0)->EffectiveColors().Count(), 3);
+  }
+}
+
+// Sorting a table as if merged first must leave what merging and then
+// sorting leave: pixels, entries and transparent index.
+TEST(OptimizeMerge, SortingThroughTheMergeIsMergingThenSorting) {
+  for (int transparent : {-1, 1, 3}) {
+    SCOPED_TRACE("transparent " + std::to_string(transparent));
+    TColorIndexMap merged;
+    for (std::size_t k = 0; k < merged.size(); ++k) merged[k] = static_cast<std::uint8_t>(k);
+    merged[2] = 0;  // the second white onto the first
+    TAnimgraph together, apart;
+    LoadInto(together, TwoWhites(transparent, true));
+    LoadInto(apart, TwoWhites(transparent, true));
+    TGIFSubImage& one = *together.Frames().FrameAt(0);
+    TGIFSubImage& two = *apart.Frames().FrameAt(0);
+    one.LocalColors().SortByUsage(merged);
+    two.LocalColors().RemapPixels(merged);
+    two.LocalColors().SortByUsage();
+    EXPECT_EQ(PixelsOf(one), PixelsOf(two));
+    ASSERT_EQ(one.LocalColors().Count(), two.LocalColors().Count());
+    for (int k = 0; k < one.LocalColors().Count(); ++k) EXPECT_EQ(one.LocalColors().Entry(k), two.LocalColors().Entry(k));
+    if (transparent >= 0) EXPECT_EQ(one.ControlExt()->TransparentIndex(), two.ControlExt()->TransparentIndex());
   }
 }
 
@@ -426,4 +450,36 @@ TEST(OptimizeCodeSize, FollowsTheLargestIndexOnlyWhenOptimizing) {
 }
 
 }  // namespace
+// The transparent index moves down to the lowest index no pixel shows, and
+// only inside the table: past it an index would draw black, not nothing.
+TEST(OptimizeLowerTransparent, TakesTheLowestFreeIndexInsideTheTable) {
+  struct Case {
+    const char* name;
+    int entries;  // of the global table: 2 or 4
+    int transparent;
+    Bytes pixels;
+    int wantIndex;
+    std::vector<int> wantPixels;
+  };
+  const Case cases[] = {
+      {"already lowest", 4, 0, {0, 1, 2, 3}, 0, {0, 1, 2, 3}},
+      {"every lower index shown", 4, 3, {2, 1, 0, 3}, 3, {2, 1, 0, 3}},
+      {"a gap below", 4, 3, {0, 3, 2, 3}, 1, {0, 1, 2, 1}},
+      {"the gap found last", 4, 3, {0, 1, 3, 0}, 2, {0, 1, 2, 0}},
+      {"free only past the table", 2, 3, {0, 1, 3, 1}, 3, {0, 1, 3, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GifBytes gif;
+    gif.Header(4, 1, c.entries == 2 ? 0x80 : 0x81).Colors(c.entries).Control(1, 5, c.transparent);
+    gif.Descriptor(0, 0, 4, 1).ImageData(2, c.pixels, 4, 1);
+    TAnimgraph image;
+    LoadInto(image, gif.Trailer().Get());
+    TGIFSubImage& frame = *image.Frames().FrameAt(0);
+    optimize::LowerTransparentIndex(frame);
+    EXPECT_EQ(frame.ControlExt()->TransparentIndex(), c.wantIndex);
+    EXPECT_THAT(PixelsOf(frame), ElementsAreArray(c.wantPixels));
+  }
+}
+
 }  // namespace animgraph::test
