@@ -128,9 +128,11 @@ std::vector<std::uint8_t> FilledFromBeneath(TGIFSubImage& frame, const TGIFSubIm
   const TGIFColorMap* table = &frame.EffectiveColors();
   const std::uint8_t t = frame.ControlExt()->TransparentIndex();
   std::vector<std::uint8_t> filled(frame.Pixels(), frame.Pixels() + frame.PixelCount());
-  std::vector<bool> open(filled.size());
+  // Bytes, not bits: the scan below then runs without branches, which the
+  // compiler vectorizes (it passes over several frames for each frame).
+  std::vector<std::uint8_t> open(filled.size());
   std::size_t holes = 0;
-  for (std::size_t i = 0; i < filled.size(); ++i) holes += (open[i] = filled[i] == t) ? 1 : 0;
+  for (std::size_t i = 0; i < filled.size(); ++i) holes += (open[i] = filled[i] == t ? 1 : 0);
   const TRect own = frame.FrameBounds();
   bool any = false;
   while (q >= 0 && holes > 0 && !(q < loopPoint && loopPoint <= b)) {
@@ -141,20 +143,27 @@ std::vector<std::uint8_t> FilledFromBeneath(TGIFSubImage& frame, const TGIFSubIm
                        std::min(own.Bottom, area.Bottom)};
     const int source = under.HasTransparency() ? under.ControlExt()->TransparentIndex() : -1;
     for (int y = shared.Top; y < shared.Bottom; ++y) {
-      const std::size_t row = static_cast<std::size_t>(y - own.Top) * frame.Width();
-      const std::uint8_t* pixels = under.Pixels() + static_cast<std::size_t>(y - area.Top) * under.Width();
-      for (int x = shared.Left; x < shared.Right; ++x) {
-        const std::size_t at = row + static_cast<std::size_t>(x - own.Left);
-        const std::uint8_t u = pixels[x - area.Left];
-        if (!open[at] || u == source) continue;
-        open[at] = false;
-        --holes;
-        // The index t itself stays a hole: it shows the same.
-        if (u != t) {
-          filled[at] = u;
-          any = true;
-        }
+      const std::size_t row = static_cast<std::size_t>(y - own.Top) * frame.Width() + (shared.Left - own.Left);
+      const std::uint8_t* pixels =
+          under.Pixels() + static_cast<std::size_t>(y - area.Top) * under.Width() + (shared.Left - area.Left);
+      std::uint8_t* const rowOpen = open.data() + row;
+      std::uint8_t* const rowFilled = filled.data() + row;
+      const int n = shared.Right - shared.Left;
+      std::size_t closed = 0;
+      std::uint8_t changed = 0;
+      for (int x = 0; x < n; ++x) {
+        const std::uint8_t u = pixels[x];
+        // An open hole over an opaque pixel of the frame beneath closes; the
+        // index t itself stays a hole's, as it shows the same.
+        const std::uint8_t take = rowOpen[x] & static_cast<std::uint8_t>(u != source);
+        const std::uint8_t fill = take & static_cast<std::uint8_t>(u != t);
+        rowOpen[x] = static_cast<std::uint8_t>(rowOpen[x] & ~take);
+        rowFilled[x] = fill ? u : rowFilled[x];
+        closed += take;
+        changed |= fill;
       }
+      holes -= closed;
+      any = any || changed != 0;
     }
     --q;
     while (q > 0 && PlayedDisposal(*frames.FrameAt(q)) == dsRestorePrevious) --q;
