@@ -117,7 +117,7 @@ void TLZWEncoder::EncodePixels() {
     FRowLeft = fork->RowLeft;
     FRow = fork->Row;
     FInterlacePass = fork->Pass;
-    FPixelPos = FSourcePixels + fork->RowPos;
+    FPixelPos = fork->RowPos >= 0 ? FSourcePixels + fork->RowPos : nullptr;
     runStart = FSourcePixels + fork->RunStart;
     end = FSourcePixels + fork->RunEnd;
     p = FSourcePixels + fork->At + 1;
@@ -157,7 +157,7 @@ void TLZWEncoder::EncodePixels() {
     fork.RowLeft = FRowLeft;
     fork.Row = FRow;
     fork.Pass = FInterlacePass;
-    fork.RowPos = FPixelPos - FSourcePixels;
+    fork.RowPos = FPixelPos != nullptr ? FPixelPos - FSourcePixels : -1;
     fork.RunStart = runStart - FSourcePixels;
     fork.RunEnd = end - FSourcePixels;
     fork.At = p - FSourcePixels;

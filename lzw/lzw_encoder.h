@@ -24,7 +24,7 @@ struct TLZWFork {
   std::ptrdiff_t At = 0, RunStart = 0, RunEnd = 0;
   std::int64_t RunsBefore = 0, RowLeft = 0;
   std::int32_t Row = 0, Pass = 0;
-  std::ptrdiff_t RowPos = 0;
+  std::ptrdiff_t RowPos = -1;  // -1: no row read yet (a progressive frame never has one)
   std::int64_t NextMark = 0;
   // The recording encode's code bytes by the first code past each 1024
   // pixels (in visiting order), all through the frame.
